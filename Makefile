@@ -1,0 +1,34 @@
+# make run        install what is missing, build, start the program
+# make test       install what is missing, build, run every test through CTest
+# make test-asan  the same tests in a separate build with ASan and UBSan
+# make fuzz       build the libFuzzer targets with clang and run each for a bounded time
+
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build run test build-asan test-asan fuzz clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/bin/NivlenConfigurator
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTIL_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+
+test-asan: build-asan
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,12 @@
+#include "mainwindow.h"
+
+#include <QIcon>
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Nivlen Configurator v") + QStringLiteral("2.4.1"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/nivlen.png")));
+    resize(920, 600);
+    setFixedSize(size());
+    setAcceptDrops(true);
+}
