@@ -92,6 +92,8 @@ bool JackFixture::waitUntilReady(QString *error)
 {
     const QDeadlineTimer deadline(startTimeoutMs);
     const QByteArray server = name.toLocal8Bit();
+    // Refused attempts while the server comes up are expected; keep them off the output.
+    jack_set_error_function([](const char *) {});
     while (!deadline.hasExpired()) {
         if (jackd->state() != QProcess::Running)
             break;
@@ -101,10 +103,12 @@ bool JackFixture::waitUntilReady(QString *error)
                                                 &status, server.constData());
         if (probe) {
             jack_client_close(probe);
+            jack_set_error_function(nullptr);
             return true;
         }
         QThread::msleep(readyPollMs);
     }
+    jack_set_error_function(nullptr);
     if (error) {
         QFile log(folder->filePath(QStringLiteral("jackd.log")));
         log.open(QIODevice::ReadOnly);
