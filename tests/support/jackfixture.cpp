@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <RtMidi.h>
@@ -21,6 +22,8 @@ constexpr int stopTimeoutMs = 5000;
 constexpr int readyPollMs = 50;
 const char alsaSequencerDevice[] = "/dev/snd/seq";
 const char jackShmFolder[] = "/dev/shm";
+// Server names are this prefix, the test process id and a random number.
+const char serverPrefix[] = "kestil-test-";
 
 bool alsaSequencerWorks()
 {
@@ -47,7 +50,9 @@ bool JackFixture::start(QString *error)
     if (alsaSequencerWorks())
         return true;
 
-    name = QStringLiteral("kestil-test-%1-%2")
+    removeDeadServersLeftovers();
+    name = QStringLiteral("%1%2-%3")
+               .arg(QLatin1String(serverPrefix))
                .arg(QCoreApplication::applicationPid())
                .arg(QRandomGenerator::global()->generate() % 100000);
     folder = std::make_unique<QTemporaryDir>();
@@ -131,6 +136,20 @@ void JackFixture::stop()
     }
     jackd.reset();
     removeLeftovers();
+}
+
+// Servers of test processes that were killed leave their sockets and semaphores behind.
+void JackFixture::removeDeadServersLeftovers()
+{
+    QDir shm(QString::fromLatin1(jackShmFolder));
+    const QRegularExpression owner(
+        QStringLiteral("_%1(\\d+)-\\d+_").arg(QLatin1String(serverPrefix)));
+    const QStringList entries = shm.entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &entry : entries) {
+        const QRegularExpressionMatch match = owner.match(entry);
+        if (match.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + match.captured(1)))
+            shm.remove(entry);
+    }
 }
 
 // A server that had to be killed leaves its sockets and semaphores behind.

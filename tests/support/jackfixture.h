@@ -28,6 +28,7 @@ public:
 private:
     bool waitUntilReady(QString *error);
     void removeLeftovers();
+    static void removeDeadServersLeftovers();
 
     std::unique_ptr<QProcess> jackd;
     std::unique_ptr<QTemporaryDir> folder;
