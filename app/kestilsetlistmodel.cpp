@@ -61,14 +61,19 @@ const track *KestilSetlistModel::trackAt(int row) const
     return &shown->tracks.at(row);
 }
 
-int KestilSetlistModel::rowCount(const QModelIndex &) const
+// A table: cells have no children, or views and testers would see an endless tree.
+int KestilSetlistModel::rowCount(const QModelIndex &parent) const
 {
+    if (parent.isValid())
+        return 0;
     const setlist *shown = currentSetlist();
     return shown ? int(shown->tracks.size()) : 0;
 }
 
-int KestilSetlistModel::columnCount(const QModelIndex &) const
+int KestilSetlistModel::columnCount(const QModelIndex &parent) const
 {
+    if (parent.isValid())
+        return 0;
     const setlist *shown = currentSetlist();
     if (!shown)
         return 0;
