@@ -60,16 +60,21 @@ void TableView::pasteCells()
     const QModelIndex origin = currentIndex();
     if (copiedCells.isEmpty() || !model() || !origin.isValid())
         return;
+    // Read every value before writing any, so that a paste overlapping its own source writes
+    // the cells as they were, not values it has just pasted.
+    QList<QPair<QPersistentModelIndex, QVariant>> writes;
     for (const CopiedCell &cell : copiedCells) {
         // A copied cell whose row has gone since the copy has nothing left to give.
         if (!cell.source.isValid())
             continue;
         const QModelIndex target =
             model()->index(origin.row() + cell.rowOffset, origin.column() + cell.columnOffset);
-        if (!target.isValid())
-            continue;
-        model()->setData(target, cell.source.data(Qt::DisplayRole), Qt::EditRole);
+        if (target.isValid())
+            writes.append({target, cell.source.data(Qt::DisplayRole)});
     }
+    for (const auto &[target, value] : writes)
+        if (target.isValid())
+            model()->setData(target, value, Qt::EditRole);
     dataChangedFromKeyPress();
 }
 
