@@ -67,9 +67,9 @@ bool openLogFile(QFile &file)
     const QString folder = logFolder();
     if (folder.isEmpty())
         return false;
-    file.setFileName(folder + QLatin1Char('/') +
-                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                     QStringLiteral(".txt"));
+    file.setFileName(folder + QLatin1Char('/')
+                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
+                     + QStringLiteral(".txt"));
     // Append: two runs started within the same second share one name and must not truncate
     // each other's lines.
     return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
@@ -87,13 +87,13 @@ void customMessageHandler(QtMsgType type, const QMessageLogContext &context, con
         if (!s.writing) {
             s.writing = true;
             if (s.logFile.isOpen() || openLogFile(s.logFile)) {
-                const QString line =
-                    QStringLiteral("[%1][%2][%3]: %4 (%5:%6)\n")
-                        .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")),
-                             levelWord(type),
-                             QString::fromUtf8(context.category ? context.category : ""), msg,
-                             QString::fromUtf8(context.file ? context.file : ""))
-                        .arg(context.line);
+                const QString line = QStringLiteral("[%1][%2][%3]: %4 (%5:%6)\n")
+                                         .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")),
+                                              levelWord(type),
+                                              QString::fromUtf8(context.category ? context.category : ""),
+                                              msg,
+                                              QString::fromUtf8(context.file ? context.file : ""))
+                                         .arg(context.line);
                 s.logFile.write(line.toUtf8());
                 s.logFile.flush();
             }
