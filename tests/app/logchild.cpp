@@ -9,6 +9,8 @@
 //     unknown TEXT       hand the handler a message type outside the known five
 //     value TEXT         log the fixed text "File:" followed by TEXT as a quoted value
 //     threads N M        N threads log M lines each, all at once
+//     nested TEXT        qWarning TEXT from inside the handler's first folder creation
+//     nested-direct TEXT the same, handing TEXT to the handler itself
 //     atexit TEXT        log TEXT from a static object's destructor when the process ends
 //     path               print the log file's full path on standard output
 //     wait               wait for a line on standard input
@@ -21,9 +23,13 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +46,31 @@ struct LogAtExit
     }
 };
 LogAtExit logAtExit;
+
+QByteArray nestedText;
+bool nestedDirect = false;
+
+} // namespace
+
+// Stands in for the C library's mkdir (the program exports it, so Qt's folder creation lands
+// here): logs once while the handler, holding its lock, makes the log folder, then makes the
+// folder for real. Qt's own logging keeps a message raised inside the handler away from it and
+// prints it to standard error; the direct call reaches the handler regardless.
+extern "C" int mkdir(const char *path, mode_t mode)
+{
+    if (!nestedText.isEmpty()) {
+        const QByteArray text = std::exchange(nestedText, QByteArray());
+        if (nestedDirect) {
+            const QMessageLogContext context(nullptr, 0, nullptr, "default");
+            customMessageHandler(QtWarningMsg, context, QString::fromUtf8(text));
+        } else {
+            qWarning("%s", text.constData());
+        }
+    }
+    return static_cast<int>(syscall(SYS_mkdir, path, mode));
+}
+
+namespace {
 
 void logLines(int thread, int count)
 {
@@ -107,6 +138,10 @@ int main(int argc, char *argv[])
                 thread->start();
             for (auto &thread : threads)
                 thread->wait();
+        } else if (step == QLatin1String("nested") || step == QLatin1String("nested-direct")) {
+            nestedText = next.toUtf8();
+            nestedDirect = step == QLatin1String("nested-direct");
+            ++i;
         } else if (step == QLatin1String("atexit")) {
             logAtExit.text = next.toUtf8();
             ++i;

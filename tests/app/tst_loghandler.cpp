@@ -39,6 +39,8 @@ private slots:
     void retriesUntilAFolderIsUsable();
     void fatalLineIsWrittenBeforeAbort();
     void threadsNeverInterleave();
+    void messageInsideTheHandler_data();
+    void messageInsideTheHandler();
     void runsInTheSameSecondShareTheFile();
     void runsInDifferentSecondsGetTheirOwnFile();
     void messagesAtExit_data();
@@ -48,7 +50,8 @@ private slots:
 
 private:
     QProcessEnvironment childEnvironment() const;
-    QProcess *startChild(const QStringList &steps);
+    QProcess *startChild(const QStringList &steps,
+                         QProcess::ProcessChannelMode mode = QProcess::ForwardedErrorChannel);
     bool runChild(const QStringList &steps, int expectedExitCode = 0);
     QString dataLogs() const { return m_dir->path() + QStringLiteral("/data") + appFolder; }
     QString tempLogs() const { return m_tmp + tempFolder; }
@@ -90,11 +93,11 @@ QProcessEnvironment TestLogHandler::childEnvironment() const
     return env;
 }
 
-QProcess *TestLogHandler::startChild(const QStringList &steps)
+QProcess *TestLogHandler::startChild(const QStringList &steps, QProcess::ProcessChannelMode mode)
 {
     auto *child = new QProcess(this);
     child->setProcessEnvironment(childEnvironment());
-    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->setProcessChannelMode(mode);
     child->start(QStringLiteral(LOGCHILD_PATH), steps);
     return child;
 }
@@ -338,6 +341,42 @@ void TestLogHandler::threadsNeverInterleave()
         QCOMPARE(m.captured(2).toInt(), next[thread]);
         ++next[thread];
     }
+}
+
+void TestLogHandler::messageInsideTheHandler_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    QTest::newRow("through Qt's logging")
+        << "nested" << QList<QByteArray>{"[INFO][default]: outer (:0)"};
+    QTest::newRow("handed to the handler")
+        << "nested-direct"
+        << QList<QByteArray>{"[INFO][default]: outer (:0)", "[WARN][default]: inner (:0)"};
+}
+
+void TestLogHandler::messageInsideTheHandler()
+{
+    QFETCH(QString, step);
+    QFETCH(QList<QByteArray>, expected);
+
+    // "inner" is logged on the same thread while the handler makes the log folder for "outer".
+    QProcess *child = startChild({"install", step, "inner", "info", "outer", "info", "after"},
+                                 QProcess::SeparateChannels);
+    const bool finished = child->waitForFinished(waitMs);
+    if (!finished)
+        child->kill();
+    QVERIFY2(finished, "the child hung");
+    QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child->exitCode(), 0);
+
+    const QStringList files = allLogFiles();
+    QCOMPARE(files.size(), 1);
+    QList<QByteArray> texts;
+    for (const QByteArray &line : fileLines(files.first()))
+        texts << line.mid(10);
+    expected << "[INFO][default]: after (:0)";
+    QCOMPARE(texts, expected);
 }
 
 void TestLogHandler::runsInTheSameSecondShareTheFile()
