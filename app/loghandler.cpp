@@ -124,8 +124,9 @@ void customMessageHandler(QtMsgType type, const QMessageLogContext &context, con
     LogState &s = state();
     {
         // One lock across the open check, the write and the flush: lines of the GUI, flash and
-        // MIDI threads never interleave. It is recursive so that a message raised by the file
-        // code while this thread writes comes back here instead of deadlocking.
+        // MIDI threads never interleave. Qt's logging keeps a message raised inside the handler
+        // away from it; a direct call on the same thread still must not deadlock, so the lock is
+        // recursive and the nested line waits for the outer one.
         std::lock_guard<std::recursive_mutex> lock(s.mutex);
         const QString line = logLine(type, context, msg);
         if (s.writing) {
