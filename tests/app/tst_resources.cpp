@@ -103,6 +103,8 @@ private slots:
     void styleSheetParsesWithoutWarnings();
     void brokenStyleSheetIsNoticed();
     void transferClassChangesLook();
+    void labelFontsFollowObjectNames_data();
+    void labelFontsFollowObjectNames();
 };
 
 void TestResources::pathDecodes_data()
@@ -247,6 +249,42 @@ void TestResources::transferClassChangesLook()
     // Disconnected is a grey wash: no channel far ahead of another.
     const QColor grey = disconnected.pixelColor(35, 30);
     QVERIFY2(qAbs(grey.blue() - grey.green()) < 40, qPrintable(grey.name()));
+}
+
+void TestResources::labelFontsFollowObjectNames_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("plain label") << "" << 14 << false << false;
+    QTest::newRow("page title") << "top_label" << 28 << true << false;
+    QTest::newRow("left bar text") << "left_label" << 13 << false << false;
+    QTest::newRow("file name pill") << "filename" << 13 << false << false;
+    QTest::newRow("update warning") << "update_warning" << 13 << true << false;
+    QTest::newRow("update instruction") << "update_instruction" << 14 << true << false;
+    QTest::newRow("flash percent") << "label_flashPercent" << 12 << true << false;
+    QTest::newRow("update hint") << "update_hint" << 11 << false << true;
+    QTest::newRow("device info") << "kestil_info" << 10 << false << false;
+    QTest::newRow("transfer caption") << "transfer" << 10 << false << false;
+    QTest::newRow("parameter caption") << "in_groupbox_param" << 12 << false << false;
+}
+
+void TestResources::labelFontsFollowObjectNames()
+{
+    QFETCH(QString, objectName);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QWidget host;
+    host.setStyleSheet(readStyleSheet());
+    auto *label = new QLabel(QStringLiteral("text"), &host);
+    label->setObjectName(objectName);
+    label->ensurePolished();
+    QCOMPARE(label->font().pixelSize(), pixelSize);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->font().italic(), italic);
+    QCOMPARE(label->font().family(), QStringLiteral("Outfit"));
 }
 
 QTEST_MAIN(TestResources)
