@@ -38,7 +38,7 @@ quint32 manifestCrc(const QJsonObject &manifest)
 // read as 0, which would flash the segment at address 0.
 bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
 {
-    if (value.isString() && !value.toString().isEmpty()) {
+    if (value.isString()) {
         const QString text = value.toString();
         shown = text;
         int base = 10;
