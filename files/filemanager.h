@@ -26,8 +26,8 @@ public:
     static bool importConfigInJSON(const QString &path, ConfigParams &out);
 
     // Firmware package file: a big-endian 32-bit manifest length, the JSON manifest, the image.
-    static bool unmergeFiles(const QString &path, QJsonDocument &manifest,
-                             FirmwarePackage &package, bool unused);
+    static bool unmergeFiles(const QString &path, QJsonDocument &manifest, FirmwarePackage &package,
+                             bool unused);
     static bool unmergeFiles(const QString &path, QJsonDocument &manifest, QByteArray &image,
                              bool unused);
     static bool mergeFiles(const QString &binaryPath, const QString &manifestPath,

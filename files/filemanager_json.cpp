@@ -195,8 +195,8 @@ bool FileManager::importPadsInJSON(const QString &path, QList<pad> &out)
         const QJsonArray noteArray = padObject.value(QStringLiteral("midiInNote")).toArray();
         for (const QJsonValue &noteValue : noteArray) {
             const QJsonObject noteObject = noteValue.toObject();
-            const int slot = readInt(noteObject, QStringLiteral("midiInNote_subIndex"))
-                             % PAD_MIDI_NOTE_COUNT;
+            const int slot =
+                readInt(noteObject, QStringLiteral("midiInNote_subIndex")) % PAD_MIDI_NOTE_COUNT;
             // A negative index names no slot; slots no element names keep their defaults.
             if (slot < 0)
                 continue;

@@ -74,15 +74,16 @@ bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
     if (value.isDouble()) {
         const double number = value.toDouble();
         shown = QString::number(number, 'g', 17);
-        if (!std::isfinite(number) || std::trunc(number) != number || number < 0
-            || number > std::numeric_limits<quint32>::max())
+        if (!std::isfinite(number) || std::trunc(number) != number || number < 0 ||
+            number > std::numeric_limits<quint32>::max())
             return false;
         address = static_cast<quint32>(number);
         return true;
     }
-    shown = value.isUndefined() ? QStringLiteral("(missing)")
-                                : QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(
-                                      QJsonDocument::Compact));
+    shown =
+        value.isUndefined()
+            ? QStringLiteral("(missing)")
+            : QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
     return false;
 }
 
@@ -203,17 +204,19 @@ bool FileManager::mergeFiles(const QString &binaryPath, const QString &manifestP
     // Both inputs are read before the output is touched, and the output may not be one of
     // them: truncating it would destroy the input.
     bool ok = false;
-    const QByteArray image = readWholeFile(binaryPath, "Failed to open binary file for reading:", ok);
+    const QByteArray image =
+        readWholeFile(binaryPath, "Failed to open binary file for reading:", ok);
     if (!ok)
         return false;
-    const QByteArray manifest = readWholeFile(manifestPath, "Failed to open JSON file for reading:", ok);
+    const QByteArray manifest =
+        readWholeFile(manifestPath, "Failed to open JSON file for reading:", ok);
     if (!ok)
         return false;
 
     const QString outputCanonical = QFileInfo(outputPath).canonicalFilePath();
-    if (!outputCanonical.isEmpty()
-        && (outputCanonical == QFileInfo(binaryPath).canonicalFilePath()
-            || outputCanonical == QFileInfo(manifestPath).canonicalFilePath())) {
+    if (!outputCanonical.isEmpty() &&
+        (outputCanonical == QFileInfo(binaryPath).canonicalFilePath() ||
+         outputCanonical == QFileInfo(manifestPath).canonicalFilePath())) {
         qDebug() << "Output file is one of the input files:" << outputPath;
         return false;
     }
@@ -229,9 +232,9 @@ bool FileManager::mergeFiles(const QString &binaryPath, const QString &manifestP
     }
     char length[MANIFEST_LENGTH_SIZE];
     qToBigEndian<qint32>(static_cast<qint32>(manifest.size()), length);
-    const bool written = output.write(length, MANIFEST_LENGTH_SIZE) == MANIFEST_LENGTH_SIZE
-                         && output.write(manifest) == manifest.size()
-                         && output.write(image) == image.size();
+    const bool written = output.write(length, MANIFEST_LENGTH_SIZE) == MANIFEST_LENGTH_SIZE &&
+                         output.write(manifest) == manifest.size() &&
+                         output.write(image) == image.size();
     if (!written || !output.commit()) {
         qDebug() << "Failed to write output file:" << outputPath;
         return false;

@@ -35,8 +35,8 @@ QString formatLength(const QString &seconds)
 QString centredCell(const QString &text)
 {
     // Setlist texts are user data: escaped so they print as typed and never become markup.
-    return QStringLiteral("<td style=\"text-align: center;\">") + text.toHtmlEscaped()
-           + QStringLiteral("</td>");
+    return QStringLiteral("<td style=\"text-align: center;\">") + text.toHtmlEscaped() +
+           QStringLiteral("</td>");
 }
 
 bool showsTrackDetails(int type)

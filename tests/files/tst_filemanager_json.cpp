@@ -31,8 +31,8 @@ pad makePad(const QString &name, int color, int shortFct = 0, int doubleFct = 0,
     return p;
 }
 
-track makeTrack(const QString &name, const QString &bpm, const QString &key,
-                const QString &length, quint8 note)
+track makeTrack(const QString &name, const QString &bpm, const QString &key, const QString &length,
+                quint8 note)
 {
     track t;
     t.name = name;
@@ -45,8 +45,8 @@ track makeTrack(const QString &name, const QString &bpm, const QString &key,
 
 bool sameMessage(const midiStatusMessage &a, const midiStatusMessage &b)
 {
-    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc
-           && a.active == b.active;
+    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc &&
+           a.active == b.active;
 }
 
 bool samePad(const pad &a, const pad &b)
@@ -55,9 +55,9 @@ bool samePad(const pad &a, const pad &b)
         if (!sameMessage(a.midiInNote[k], b.midiInNote[k]))
             return false;
     }
-    return a.name == b.name && a.color == b.color && a.short_fct == b.short_fct
-           && a.double_fct == b.double_fct && a.long_fct == b.long_fct
-           && sameMessage(a.midiInTrig, b.midiInTrig);
+    return a.name == b.name && a.color == b.color && a.short_fct == b.short_fct &&
+           a.double_fct == b.double_fct && a.long_fct == b.long_fct &&
+           sameMessage(a.midiInTrig, b.midiInTrig);
 }
 
 } // namespace
@@ -108,9 +108,9 @@ void TestFileManagerJson::goldenExport()
     first.midiInTrig = message(60, 0, 100, 9, 1);
     first.midiInNote[2] = message(64, 3, 127, 11, 1);
     first.midiInNote[3] = message(5, 15, 1, 12, 0);
-    const QList<pad> pads{first, makePad(QStringLiteral("P1"), 2),
-                          makePad(QStringLiteral("P2"), 3, 4, 5, 6), makePad(QStringLiteral("P3"), 9),
-                          makePad(QStringLiteral("P4"), 8, 197, 197, 197)};
+    const QList<pad> pads{
+        first, makePad(QStringLiteral("P1"), 2), makePad(QStringLiteral("P2"), 3, 4, 5, 6),
+        makePad(QStringLiteral("P3"), 9), makePad(QStringLiteral("P4"), 8, 197, 197, 197)};
 
     setlist live;
     live.name = QStringLiteral("Live é/1");
@@ -234,38 +234,43 @@ void TestFileManagerJson::readSetlists_data()
     QTest::addColumn<QList<int>>("types");
     QTest::addColumn<QStringList>("firstTrack"); // name, bpm, key, length, note
 
-    QTest::newRow("unnamed counter skips named") << QByteArray(
-        R"({"setlists":{"setlists":[{"setlistName":""},{"setlistName":"A","setlistType":3},)"
-        R"({"setlistType":5}]}})") << QStringList{"SL0", "A", "SL1"}
-        << QList<int>{0, 3, 5} << QStringList();
-    QTest::newRow("name cut counts UTF-16 units") << QByteArray(
-        "{\"setlists\":{\"setlists\":[{\"setlistName\":\"aaaaaaaaaa\xF0\x9F\x98\x80xyz\"}]}}")
+    QTest::newRow("unnamed counter skips named")
+        << QByteArray(
+               R"({"setlists":{"setlists":[{"setlistName":""},{"setlistName":"A","setlistType":3},)"
+               R"({"setlistType":5}]}})")
+        << QStringList{"SL0", "A", "SL1"} << QList<int>{0, 3, 5} << QStringList();
+    QTest::newRow("name cut counts UTF-16 units")
+        << QByteArray("{\"setlists\":{\"setlists\":[{\"setlistName\":"
+                      "\"aaaaaaaaaa\xF0\x9F\x98\x80xyz\"}]}}")
         << QStringList{QStringLiteral("aaaaaaaaaa") + QString::fromUtf8("\xF0\x9F\x98\x80")}
         << QList<int>{0} << QStringList();
-    QTest::newRow("type kept unlimited, wrong types read 0") << QByteArray(
-        R"({"setlists":{"setlists":[{"setlistName":"x","setlistType":42},)"
-        R"({"setlistName":"y","setlistType":"2"},{"setlistName":"z","setlistType":2.5},)"
-        R"({"setlistName":"w","setlistType":4294967296}]}})")
+    QTest::newRow("type kept unlimited, wrong types read 0")
+        << QByteArray(
+               R"({"setlists":{"setlists":[{"setlistName":"x","setlistType":42},)"
+               R"({"setlistName":"y","setlistType":"2"},{"setlistName":"z","setlistType":2.5},)"
+               R"({"setlistName":"w","setlistType":4294967296}]}})")
         << QStringList{"x", "y", "z", "w"} << QList<int>{42, 0, 0, 0} << QStringList();
-    QTest::newRow("track cuts") << QByteArray(
-        R"({"setlists":{"setlists":[{"setlistName":"s","tracks":[{"name":")"
-        + QByteArray(45, 'n')
-        + R"(","bpm":"1234","key":"ABCD","length":"12345","note":300}]}]}})")
+    QTest::newRow("track cuts")
+        << QByteArray(R"({"setlists":{"setlists":[{"setlistName":"s","tracks":[{"name":")" +
+                      QByteArray(45, 'n') +
+                      R"(","bpm":"1234","key":"ABCD","length":"12345","note":300}]}]}})")
         << QStringList{"s"} << QList<int>{0}
         << QStringList{QString(40, 'n'), "123", "ABC", "1234", "44"};
-    QTest::newRow("note -1 is 255") << QByteArray(
-        R"({"setlists":{"setlists":[{"setlistName":"s","tracks":[{"note":-1}]}]}})")
+    QTest::newRow("note -1 is 255")
+        << QByteArray(R"({"setlists":{"setlists":[{"setlistName":"s","tracks":[{"note":-1}]}]}})")
         << QStringList{"s"} << QList<int>{0} << QStringList{"", "", "", "", "255"};
-    QTest::newRow("note 256 is 0, non-text reads empty") << QByteArray(
-        R"({"setlists":{"setlists":[{"setlistName":"s","tracks":[{"note":256,"name":5}]}]}})")
+    QTest::newRow("note 256 is 0, non-text reads empty")
+        << QByteArray(
+               R"({"setlists":{"setlists":[{"setlistName":"s","tracks":[{"note":256,"name":5}]}]}})")
         << QStringList{"s"} << QList<int>{0} << QStringList{"", "", "", "", "0"};
-    QTest::newRow("non-object elements still yield records") << QByteArray(
-        R"({"setlists":{"setlists":[1,{"setlistName":"t","tracks":[null]}]}})")
+    QTest::newRow("non-object elements still yield records")
+        << QByteArray(R"({"setlists":{"setlists":[1,{"setlistName":"t","tracks":[null]}]}})")
         << QStringList{"SL0", "t"} << QList<int>{0, 0} << QStringList();
-    QTest::newRow("no setlists member") << QByteArray(R"({"pads":{}})") << QStringList()
-                                        << QList<int>() << QStringList();
-    QTest::newRow("array without inner object") << QByteArray(
-        R"({"setlists":[{"setlistName":"A"}]})") << QStringList() << QList<int>() << QStringList();
+    QTest::newRow("no setlists member")
+        << QByteArray(R"({"pads":{}})") << QStringList() << QList<int>() << QStringList();
+    QTest::newRow("array without inner object")
+        << QByteArray(R"({"setlists":[{"setlistName":"A"}]})") << QStringList() << QList<int>()
+        << QStringList();
 }
 
 void TestFileManagerJson::readSetlists()
@@ -334,8 +339,7 @@ void TestFileManagerJson::readOddValuesFile()
 
     ConfigParams config;
     config.theme = 9;
-    QTest::ignoreMessage(QtDebugMsg,
-                         "Value for key \"midiIn\" is not an integer and was skipped.");
+    QTest::ignoreMessage(QtDebugMsg, "Value for key \"midiIn\" is not an integer and was skipped.");
     QTest::ignoreMessage(QtDebugMsg, "Value for key \"theme\" is not an integer and was skipped.");
     // brightness, displayMode, extra and mode are numbers: four, so false.
     QVERIFY(!FileManager::importConfigInJSON(path, config));
@@ -410,27 +414,27 @@ void TestFileManagerJson::readConfig_data()
     QTest::addColumn<QString>("skipped");
 
     // The output starts as 9, 9, 9, 9, false, so untouched fields show.
-    QTest::newRow("mode only") << QByteArray(R"({"mode":3})") << false
-                               << QList<uint>{9, 9, 9, 3, 0} << QString();
-    QTest::newRow("all five") << QByteArray(
-        R"({"brightness":40,"displayMode":1,"midiIn":1,"mode":2,"theme":0})")
-        << true << QList<uint>{1, 0, 40, 2, 1} << QString();
-    QTest::newRow("midiIn as boolean") << QByteArray(
-        R"({"brightness":40,"displayMode":1,"midiIn":true,"mode":2,"theme":0})")
+    QTest::newRow("mode only") << QByteArray(R"({"mode":3})") << false << QList<uint>{9, 9, 9, 3, 0}
+                               << QString();
+    QTest::newRow("all five")
+        << QByteArray(R"({"brightness":40,"displayMode":1,"midiIn":1,"mode":2,"theme":0})") << true
+        << QList<uint>{1, 0, 40, 2, 1} << QString();
+    QTest::newRow("midiIn as boolean")
+        << QByteArray(R"({"brightness":40,"displayMode":1,"midiIn":true,"mode":2,"theme":0})")
         << false << QList<uint>{1, 0, 40, 2, 0} << QStringLiteral("midiIn");
-    QTest::newRow("a sixth number") << QByteArray(
-        R"({"brightness":40,"displayMode":1,"midiIn":1,"mode":2,"theme":0,"x":1})")
+    QTest::newRow("a sixth number")
+        << QByteArray(R"({"brightness":40,"displayMode":1,"midiIn":1,"mode":2,"theme":0,"x":1})")
         << false << QList<uint>{1, 0, 40, 2, 1} << QString();
-    QTest::newRow("fraction counts and stores 0") << QByteArray(
-        R"({"brightness":2.5,"displayMode":1,"midiIn":0,"mode":2,"theme":1})")
-        << true << QList<uint>{1, 1, 0, 2, 0} << QString();
-    QTest::newRow("negative stored as pattern") << QByteArray(
-        R"({"brightness":-1,"displayMode":4,"midiIn":-3,"mode":9,"theme":1})")
-        << true << QList<uint>{4, 1, 0xFFFFFFFF, 9, 1} << QString();
+    QTest::newRow("fraction counts and stores 0")
+        << QByteArray(R"({"brightness":2.5,"displayMode":1,"midiIn":0,"mode":2,"theme":1})") << true
+        << QList<uint>{1, 1, 0, 2, 0} << QString();
+    QTest::newRow("negative stored as pattern")
+        << QByteArray(R"({"brightness":-1,"displayMode":4,"midiIn":-3,"mode":9,"theme":1})") << true
+        << QList<uint>{4, 1, 0xFFFFFFFF, 9, 1} << QString();
     QTest::newRow("empty config") << QByteArray("{}") << false << QList<uint>{9, 9, 9, 9, 0}
                                   << QString();
-    QTest::newRow("config not an object") << QByteArray("[1,2,3,4,5]") << false
-                                          << QList<uint>{9, 9, 9, 9, 0} << QString();
+    QTest::newRow("config not an object")
+        << QByteArray("[1,2,3,4,5]") << false << QList<uint>{9, 9, 9, 9, 0} << QString();
 }
 
 void TestFileManagerJson::readConfig()
@@ -443,10 +447,10 @@ void TestFileManagerJson::readConfig()
     ConfigParams out;
     out.displayMode = out.theme = out.brightness = out.mode = 9;
     if (!skipped.isEmpty()) {
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral(
-                                             "Value for key \"%1\" is not an integer and was "
-                                             "skipped.")
-                                                         .arg(skipped)));
+        QTest::ignoreMessage(
+            QtDebugMsg, qPrintable(QStringLiteral("Value for key \"%1\" is not an integer and was "
+                                                  "skipped.")
+                                       .arg(skipped)));
     }
     const QString path = writeFile("{\"config\":" + config + "}");
     QCOMPARE(FileManager::importConfigInJSON(path, out), result);

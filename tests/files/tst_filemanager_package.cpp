@@ -39,13 +39,10 @@ QByteArray container(const QByteArray &manifest, const QByteArray &image)
     return container(qint32(manifest.size()), manifest, image);
 }
 
-QJsonObject segment(const QJsonValue &address, int size, const QString &name,
-                    const QByteArray &sha)
+QJsonObject segment(const QJsonValue &address, int size, const QString &name, const QByteArray &sha)
 {
-    return QJsonObject{{"address", address},
-                       {"size", size},
-                       {"name", name},
-                       {"sha256", QString::fromLatin1(sha)}};
+    return QJsonObject{
+        {"address", address}, {"size", size}, {"name", name}, {"sha256", QString::fromLatin1(sha)}};
 }
 
 QByteArray multiManifest(const QJsonArray &segments)
@@ -100,9 +97,10 @@ private slots:
 void TestFileManagerPackage::mergeThenReadSingleImage()
 {
     const QByteArray image = testImage(1000);
-    const QByteArray manifest = QStringLiteral("{\"type\": \"official\", \"version\": 7, \"crc\": %1}")
-                                    .arg(calculateCRC32(image))
-                                    .toUtf8();
+    const QByteArray manifest =
+        QStringLiteral("{\"type\": \"official\", \"version\": 7, \"crc\": %1}")
+            .arg(calculateCRC32(image))
+            .toUtf8();
     const QString imagePath = writeFile(image, "bin");
     const QString manifestPath = writeFile(manifest, "json");
     const QString output = dir.filePath("single.kbf");
@@ -131,9 +129,10 @@ void TestFileManagerPackage::mergeThenReadSegmented()
 {
     const QByteArray image = testImage(100);
     const QByteArray a = image.left(40), b = image.mid(40, 50), c = image.mid(90, 10);
-    const QByteArray manifest = multiManifest(
-        {segment("0x08000000", 40, "boot", sha256Hex(a)), segment("0x08010000", 50, "app", sha256Hex(b)),
-         segment(134348800, 10, "data", sha256Hex(c).toUpper())});
+    const QByteArray manifest =
+        multiManifest({segment("0x08000000", 40, "boot", sha256Hex(a)),
+                       segment("0x08010000", 50, "app", sha256Hex(b)),
+                       segment(134348800, 10, "data", sha256Hex(c).toUpper())});
     const QString output = dir.filePath("multi.kbf");
     QVERIFY(FileManager::mergeFiles(writeFile(image, "bin"), writeFile(manifest, "json"), output));
 
@@ -151,8 +150,7 @@ void TestFileManagerPackage::mergeThenReadSegmented()
     QCOMPARE(package.segments[1].data, b);
     QCOMPARE(package.segments[2].data, c);
     QCOMPARE(package.segments[1].name, QStringLiteral("app"));
-    QCOMPARE(package.segments[2].sha256,
-             QCryptographicHash::hash(c, QCryptographicHash::Sha256));
+    QCOMPARE(package.segments[2].sha256, QCryptographicHash::hash(c, QCryptographicHash::Sha256));
     QCOMPARE(package.totalSize(), 100);
 
     QJsonDocument document2;
@@ -175,11 +173,13 @@ void TestFileManagerPackage::manifestLengthHeader()
 void TestFileManagerPackage::segmentSlicing()
 {
     const QByteArray image = testImage(30);
-    const QByteArray manifest = multiManifest({segment("0x08000000", 16, "a", sha256Hex(image.left(16))),
-                                               segment("0x08004000", 8, "b", sha256Hex(image.mid(16, 8)))});
+    const QByteArray manifest =
+        multiManifest({segment("0x08000000", 16, "a", sha256Hex(image.left(16))),
+                       segment("0x08004000", 8, "b", sha256Hex(image.mid(16, 8)))});
     QJsonDocument document;
     FirmwarePackage package;
-    QVERIFY(FileManager::unmergeFiles(writeFile(container(manifest, image)), document, package, false));
+    QVERIFY(
+        FileManager::unmergeFiles(writeFile(container(manifest, image)), document, package, false));
     QVERIFY(package.valid);
     QCOMPARE(package.segments.size(), 2);
     QCOMPARE(package.segments[0].data, image.left(16));
@@ -215,25 +215,27 @@ void TestFileManagerPackage::validPackages_data()
 
     const QByteArray image = testImage(64);
     const quint32 crc = calculateCRC32(image);
-    QTest::newRow("no type") << QByteArray("{\"crc\": ") + QByteArray::number(crc) + "}" << image << 1;
-    QTest::newRow("lower-case bin_multi is single") << QByteArray("{\"type\":\"bin_multi\",\"crc\":")
-                                                           + QByteArray::number(crc) + "}"
-                                                    << image << 1;
-    QTest::newRow("crc fraction cut") << QByteArray("{\"crc\": ") + QByteArray::number(crc) + ".75}"
-                                      << image << 1;
-    QTest::newRow("crc taken modulo 2^32") << QByteArray("{\"crc\": ")
-                                                  + QByteArray::number(qint64(crc) - 4294967296LL) + "}"
-                                           << image << 1;
+    QTest::newRow("no type") << QByteArray("{\"crc\": ") + QByteArray::number(crc) + "}" << image
+                             << 1;
+    QTest::newRow("lower-case bin_multi is single")
+        << QByteArray("{\"type\":\"bin_multi\",\"crc\":") + QByteArray::number(crc) + "}" << image
+        << 1;
+    QTest::newRow("crc fraction cut")
+        << QByteArray("{\"crc\": ") + QByteArray::number(crc) + ".75}" << image << 1;
+    QTest::newRow("crc taken modulo 2^32")
+        << QByteArray("{\"crc\": ") + QByteArray::number(qint64(crc) - 4294967296LL) + "}" << image
+        << 1;
     QTest::newRow("empty image without crc") << QByteArray("{}") << QByteArray() << 1;
     QTest::newRow("segments absent") << QByteArray("{\"type\":\"BIN_MULTI\"}") << image << 0;
-    QTest::newRow("segments empty") << QByteArray("{\"type\":\"BIN_MULTI\",\"segments\":[]}")
-                                    << image << 0;
-    QTest::newRow("segment ends at image end") << multiManifest(
-        {segment("0", 64, "all", sha256Hex(image))}) << image << 1;
-    QTest::newRow("upper-case sha256") << multiManifest(
-        {segment("0", 10, "s", sha256Hex(image.left(10)).toUpper())}) << image << 1;
-    QTest::newRow("empty segment") << multiManifest({segment("0", 0, "s", sha256Hex({}))}) << image
-                                   << 1;
+    QTest::newRow("segments empty")
+        << QByteArray("{\"type\":\"BIN_MULTI\",\"segments\":[]}") << image << 0;
+    QTest::newRow("segment ends at image end")
+        << multiManifest({segment("0", 64, "all", sha256Hex(image))}) << image << 1;
+    QTest::newRow("upper-case sha256")
+        << multiManifest({segment("0", 10, "s", sha256Hex(image.left(10)).toUpper())}) << image
+        << 1;
+    QTest::newRow("empty segment")
+        << multiManifest({segment("0", 0, "s", sha256Hex({}))}) << image << 1;
 }
 
 void TestFileManagerPackage::validPackages()
@@ -244,13 +246,15 @@ void TestFileManagerPackage::validPackages()
 
     QJsonDocument document;
     FirmwarePackage package;
-    QVERIFY(FileManager::unmergeFiles(writeFile(container(manifest, image)), document, package, false));
+    QVERIFY(
+        FileManager::unmergeFiles(writeFile(container(manifest, image)), document, package, false));
     QVERIFY(package.valid);
     QCOMPARE(package.segments.size(), segments);
 
     QJsonDocument document2;
     QByteArray bytes("old");
-    QVERIFY(FileManager::unmergeFiles(writeFile(container(manifest, image)), document2, bytes, false));
+    QVERIFY(
+        FileManager::unmergeFiles(writeFile(container(manifest, image)), document2, bytes, false));
     if (segments == 0)
         QVERIFY(bytes.isEmpty());
     else
@@ -281,7 +285,8 @@ void TestFileManagerPackage::segmentAddress()
     const QByteArray manifest = multiManifest({segment(address, 8, "s", sha256Hex(image))});
     QJsonDocument document;
     FirmwarePackage package;
-    QVERIFY(FileManager::unmergeFiles(writeFile(container(manifest, image)), document, package, false));
+    QVERIFY(
+        FileManager::unmergeFiles(writeFile(container(manifest, image)), document, package, false));
     QCOMPARE(package.segments.size(), 1);
     QCOMPARE(package.segments[0].address, expected);
 }
@@ -301,55 +306,62 @@ void TestFileManagerPackage::failures_data()
     QTest::newRow("manifest not JSON") << container("{nope", image) << parseFailed << false;
     QTest::newRow("manifest an array") << container("[1]", image) << parseFailed << true;
     // The rest of the file parses as a manifest and the empty image matches crc 0: still refused.
-    QTest::newRow("length past end of file") << container(100, "{\"crc\": 0}", QByteArray())
-                                             << parseFailed << false;
-    QTest::newRow("negative length") << container(-4, "{\"crc\": 0}", QByteArray()) << parseFailed
-                                     << false;
-    QTest::newRow("address above 32 bits") << container(
-        multiManifest({segment("0x1FFFFFFFF", 16, "a", okSha)}), image)
+    QTest::newRow("length past end of file")
+        << container(100, "{\"crc\": 0}", QByteArray()) << parseFailed << false;
+    QTest::newRow("negative length")
+        << container(-4, "{\"crc\": 0}", QByteArray()) << parseFailed << false;
+    QTest::newRow("address above 32 bits")
+        << container(multiManifest({segment("0x1FFFFFFFF", 16, "a", okSha)}), image)
         << "^Invalid segment address: \"0x1FFFFFFFF\"$" << true;
-    QTest::newRow("address not a number") << container(
-        multiManifest({segment("0x08zz", 16, "a", okSha)}), image)
+    QTest::newRow("address not a number")
+        << container(multiManifest({segment("0x08zz", 16, "a", okSha)}), image)
         << "^Invalid segment address: \"0x08zz\"$" << true;
-    QTest::newRow("address with sign") << container(
-        multiManifest({segment("-1", 16, "a", okSha)}), image)
+    QTest::newRow("address with sign")
+        << container(multiManifest({segment("-1", 16, "a", okSha)}), image)
         << "^Invalid segment address: \"-1\"$" << true;
-    QTest::newRow("address bare 0x") << container(multiManifest({segment("0x", 16, "a", okSha)}),
-                                                  image)
-                                     << "^Invalid segment address: \"0x\"$" << true;
-    QTest::newRow("address fraction") << container(multiManifest({segment(1.5, 16, "a", okSha)}),
-                                                   image)
-                                      << "^Invalid segment address: \"1.5\"$" << true;
-    QTest::newRow("address negative number") << container(
-        multiManifest({segment(-1, 16, "a", okSha)}), image)
+    QTest::newRow("address bare 0x")
+        << container(multiManifest({segment("0x", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"0x\"$" << true;
+    QTest::newRow("address fraction")
+        << container(multiManifest({segment(1.5, 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"1.5\"$" << true;
+    QTest::newRow("address negative number")
+        << container(multiManifest({segment(-1, 16, "a", okSha)}), image)
         << "^Invalid segment address: \"-1\"$" << true;
-    QTest::newRow("address above 32-bit number") << container(
-        multiManifest({segment(4294967296.0, 16, "a", okSha)}), image)
+    QTest::newRow("address above 32-bit number")
+        << container(multiManifest({segment(4294967296.0, 16, "a", okSha)}), image)
         << "^Invalid segment address: \"4294967296\"$" << true;
-    QTest::newRow("address empty text") << container(multiManifest({segment("", 16, "a", okSha)}),
-                                                     image)
-                                        << "^Invalid segment address: \"\"$" << true;
-    QTest::newRow("address missing") << container(
-        multiManifest({QJsonObject{{"size", 16}, {"sha256", QString::fromLatin1(okSha)}}}), image)
+    QTest::newRow("address empty text")
+        << container(multiManifest({segment("", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"\"$" << true;
+    QTest::newRow("address missing")
+        << container(
+               multiManifest({QJsonObject{{"size", 16}, {"sha256", QString::fromLatin1(okSha)}}}),
+               image)
         << "^Invalid segment address: \"\\(missing\\)\"$" << true;
-    QTest::newRow("segment not an object") << container(multiManifest({7}), image)
-                                           << "^Invalid segment address: \"\\(missing\\)\"$" << true;
-    QTest::newRow("negative size") << container(
-        multiManifest({segment("0", 16, "a", okSha), segment("0", -8, "b", sha256Hex(image.mid(8)))}),
-        image) << "^Invalid segment size: -8$" << true;
-    QTest::newRow("one byte past the end") << container(
-        multiManifest({segment("0", 16, "a", okSha), segment("0", 15, "b", okSha)}), image)
+    QTest::newRow("segment not an object")
+        << container(multiManifest({7}), image) << "^Invalid segment address: \"\\(missing\\)\"$"
+        << true;
+    QTest::newRow("negative size")
+        << container(multiManifest({segment("0", 16, "a", okSha),
+                                    segment("0", -8, "b", sha256Hex(image.mid(8)))}),
+                     image)
+        << "^Invalid segment size: -8$" << true;
+    QTest::newRow("one byte past the end")
+        << container(multiManifest({segment("0", 16, "a", okSha), segment("0", 15, "b", okSha)}),
+                     image)
         << "^Segment 1 exceeds blob size$" << true;
-    QTest::newRow("sha256 mismatch") << container(
-        multiManifest({segment("0", 16, "boot", sha256Hex(image.left(15)))}), image)
+    QTest::newRow("sha256 mismatch")
+        << container(multiManifest({segment("0", 16, "boot", sha256Hex(image.left(15)))}), image)
         << "^SHA256 mismatch for segment \"boot\"$" << true;
-    QTest::newRow("sha256 missing") << container(
-        multiManifest({QJsonObject{{"address", "0"}, {"size", 16}, {"name", "nosha"}}}), image)
+    QTest::newRow("sha256 missing")
+        << container(
+               multiManifest({QJsonObject{{"address", "0"}, {"size", 16}, {"name", "nosha"}}}),
+               image)
         << "^SHA256 mismatch for segment \"nosha\"$" << true;
-    QTest::newRow("crc mismatch") << container("{\"crc\": 1, \"version\": 9}", image)
-                                  << QStringLiteral("^CRC32 mismatch: expected 1 got %1$")
-                                         .arg(calculateCRC32(image))
-                                  << true;
+    QTest::newRow("crc mismatch")
+        << container("{\"crc\": 1, \"version\": 9}", image)
+        << QStringLiteral("^CRC32 mismatch: expected 1 got %1$").arg(calculateCRC32(image)) << true;
 }
 
 void TestFileManagerPackage::failures()
@@ -402,8 +414,8 @@ void TestFileManagerPackage::mergeFailures()
     QVERIFY(!QFile::exists(output));
 
     const QString unwritable = dir.filePath("no/such/folder/out.kbf");
-    QTest::ignoreMessage(QtDebugMsg, qPrintable("Failed to open output file for writing: \""
-                                                + unwritable + "\""));
+    QTest::ignoreMessage(
+        QtDebugMsg, qPrintable("Failed to open output file for writing: \"" + unwritable + "\""));
     QVERIFY(!FileManager::mergeFiles(image, manifest, unwritable));
 
     // A failed merge leaves an existing output untouched.
@@ -423,7 +435,8 @@ void TestFileManagerPackage::mergeRefusesOutputEqualToInput()
     QVERIFY(!FileManager::mergeFiles(image, manifest, image));
     QCOMPARE(readFile(image), imageBytes);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Output file is one of the input files:"));
-    QVERIFY(!FileManager::mergeFiles(image, manifest, dir.path() + "/./" + QFileInfo(manifest).fileName()));
+    QVERIFY(!FileManager::mergeFiles(image, manifest,
+                                     dir.path() + "/./" + QFileInfo(manifest).fileName()));
     QCOMPARE(readFile(manifest), QByteArray("{\"crc\": 0}"));
 }
 

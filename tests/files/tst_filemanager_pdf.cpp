@@ -9,8 +9,7 @@
 
 namespace {
 
-track makeTrack(const QString &name, const QString &bpm, const QString &key,
-                const QString &length)
+track makeTrack(const QString &name, const QString &bpm, const QString &key, const QString &length)
 {
     track t;
     t.name = name;
@@ -37,7 +36,8 @@ QStringList rows(const QString &pdfText)
     for (QString line : pdfText.split(QLatin1Char('\n'))) {
         line.replace(QChar(0x00A0), QLatin1Char(' '));
         // The PDF's font joins "fi" and "fl" into ligatures, which pdftotext keeps.
-        line.replace(QChar(0xFB01), QLatin1String("fi")).replace(QChar(0xFB02), QLatin1String("fl"));
+        line.replace(QChar(0xFB01), QLatin1String("fi"))
+            .replace(QChar(0xFB02), QLatin1String("fl"));
         line = line.trimmed().replace(QRegularExpression(QStringLiteral("\\s{2,}")),
                                       QStringLiteral("|"));
         if (!line.isEmpty())
@@ -100,8 +100,8 @@ void TestFileManagerPdf::pageSizeIsA2()
     const QString path = dir.filePath("a2.pdf");
     FileManager::exportSetlistToPDF(path, list, true, true, true);
     const QString info = runTool(QStringLiteral("pdfinfo"), {path});
-    QVERIFY2(info.contains(QRegularExpression(
-                 QStringLiteral("Page size:\\s+119[01](\\.\\d+)? x 168[34](\\.\\d+)? pts \\(A2\\)"))),
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral(
+                 "Page size:\\s+119[01](\\.\\d+)? x 168[34](\\.\\d+)? pts \\(A2\\)"))),
              qPrintable(info));
 }
 
@@ -116,21 +116,22 @@ void TestFileManagerPdf::columns_data()
 
     const QStringList allCells{"Song A|128|Am|3:05", "Song B|90|C|10:00", "Song C|100|D|0:00",
                                "Song D|80|E|0:59", "Song E|70|F|0:00"};
-    QTest::newRow("Ableton, all flags") << 0 << true << true << true
-                                        << "Track name|BPM|Key|Length" << allCells;
+    QTest::newRow("Ableton, all flags")
+        << 0 << true << true << true << "Track name|BPM|Key|Length" << allCells;
     QTest::newRow("Reaper, length only")
         << 3 << false << false << true << "Track name|Length"
         << QStringList{"Song A|3:05", "Song B|10:00", "Song C|0:00", "Song D|0:59", "Song E|0:00"};
     QTest::newRow("Ableton, bpm and key")
         << 0 << true << true << false << "Track name|BPM|Key"
-        << QStringList{"Song A|128|Am", "Song B|90|C", "Song C|100|D", "Song D|80|E", "Song E|70|F"};
+        << QStringList{"Song A|128|Am", "Song B|90|C", "Song C|100|D", "Song D|80|E",
+                       "Song E|70|F"};
     const QStringList namesOnly{"Song A", "Song B", "Song C", "Song D", "Song E"};
     QTest::newRow("Logic ignores flags") << 2 << true << true << true << "Track name" << namesOnly;
     QTest::newRow("Midi ignores flags") << 4 << true << true << true << "Track name" << namesOnly;
-    QTest::newRow("Protools ignores flags") << 1 << true << true << true << "Track name"
-                                            << namesOnly;
-    QTest::newRow("Bank prints empty spare cells") << 5 << true << true << true << "Track name"
-                                                   << namesOnly;
+    QTest::newRow("Protools ignores flags")
+        << 1 << true << true << true << "Track name" << namesOnly;
+    QTest::newRow("Bank prints empty spare cells")
+        << 5 << true << true << true << "Track name" << namesOnly;
 }
 
 void TestFileManagerPdf::columns()
@@ -162,8 +163,9 @@ void TestFileManagerPdf::manyTracksSpanPages()
     setlist list;
     list.name = QStringLiteral("Long set");
     for (int i = 0; i < 120; ++i)
-        list.tracks.append(makeTrack(QStringLiteral("Track number %1").arg(i, 3, 10, QLatin1Char('0')),
-                                     QString::number(60 + i), "C", QString::number(i * 10)));
+        list.tracks.append(
+            makeTrack(QStringLiteral("Track number %1").arg(i, 3, 10, QLatin1Char('0')),
+                      QString::number(60 + i), "C", QString::number(i * 10)));
     const QString path = dir.filePath("long.pdf");
     FileManager::exportSetlistToPDF(path, list, true, false, true);
 

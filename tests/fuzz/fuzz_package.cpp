@@ -26,13 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const FirmwareSegment &segment : std::as_const(package.segments)) {
             total += segment.data.size();
             if (package.type == QLatin1String("BIN_MULTI")) {
-                FUZZ_CHECK(QCryptographicHash::hash(segment.data, QCryptographicHash::Sha256)
-                           == segment.sha256);
+                FUZZ_CHECK(QCryptographicHash::hash(segment.data, QCryptographicHash::Sha256) ==
+                           segment.sha256);
             }
         }
         FUZZ_CHECK(total <= qint64(size));
-        FUZZ_CHECK(FileManager::compareBinaryCRCWithManifest(manifest, package.segments.value(0).data)
-                   || package.type == QLatin1String("BIN_MULTI"));
+        FUZZ_CHECK(
+            FileManager::compareBinaryCRCWithManifest(manifest, package.segments.value(0).data) ||
+            package.type == QLatin1String("BIN_MULTI"));
     }
 
     QJsonDocument manifest2;

@@ -6,8 +6,8 @@ namespace {
 
 bool sameMessage(const midiStatusMessage &a, const midiStatusMessage &b)
 {
-    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc
-           && a.active == b.active;
+    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc &&
+           a.active == b.active;
 }
 
 } // namespace
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(back.size() == std::min<qsizetype>(read.size(), 80));
     for (int i = 0; i < back.size(); ++i) {
         const pad &a = read[i], &b = back[i];
-        FUZZ_CHECK(a.name == b.name && a.color == b.color && a.short_fct == b.short_fct
-                   && a.double_fct == b.double_fct && a.long_fct == b.long_fct);
+        FUZZ_CHECK(a.name == b.name && a.color == b.color && a.short_fct == b.short_fct &&
+                   a.double_fct == b.double_fct && a.long_fct == b.long_fct);
         FUZZ_CHECK(sameMessage(a.midiInTrig, b.midiInTrig));
         for (int k = 0; k < PAD_MIDI_NOTE_COUNT; ++k)
             FUZZ_CHECK(sameMessage(a.midiInNote[k], b.midiInNote[k]));

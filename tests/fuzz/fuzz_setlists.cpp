@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const setlist &list : std::as_const(read)) {
         FUZZ_CHECK(!list.name.isEmpty() && list.name.size() <= 12);
         for (const track &t : list.tracks) {
-            FUZZ_CHECK(t.name.size() <= 40 && t.bpm.size() <= 3 && t.key.size() <= 3
-                       && t.length.size() <= 4);
+            FUZZ_CHECK(t.name.size() <= 40 && t.bpm.size() <= 3 && t.key.size() <= 3 &&
+                       t.length.size() <= 4);
         }
     }
 
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(back[i].tracks.size() == read[i].tracks.size());
         for (int j = 0; j < read[i].tracks.size(); ++j) {
             const track &a = read[i].tracks[j], &b = back[i].tracks[j];
-            FUZZ_CHECK(a.name == b.name && a.bpm == b.bpm && a.key == b.key
-                       && a.length == b.length && a.note == b.note);
+            FUZZ_CHECK(a.name == b.name && a.bpm == b.bpm && a.key == b.key &&
+                       a.length == b.length && a.note == b.note);
         }
     }
     return 0;

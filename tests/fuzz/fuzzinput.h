@@ -45,7 +45,7 @@ inline void fuzzSilenceLog()
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "Fuzz check failed: %s (%s:%d)\n", #condition, __FILE__,         \
+            std::fprintf(stderr, "Fuzz check failed: %s (%s:%d)\n", #condition, __FILE__,          \
                          __LINE__);                                                                \
             std::abort();                                                                          \
         }                                                                                          \
