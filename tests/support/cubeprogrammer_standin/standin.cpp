@@ -299,7 +299,8 @@ int getDfuDeviceList(DfuDeviceEntry **list, int productId, int vendorId)
     s.list = static_cast<DfuDeviceEntry *>(std::calloc(present.size(), sizeof(DfuDeviceEntry)));
     for (size_t i = 0; i < present.size(); ++i) {
         std::memset(s.list[i].notRead, 0xEE, sizeof(s.list[i].notRead));
-        std::strncpy(s.list[i].usbIndex, present[i].c_str(), sizeof(s.list[i].usbIndex));
+        std::memcpy(s.list[i].usbIndex, present[i].data(),
+                    std::min(present[i].size(), sizeof(s.list[i].usbIndex)));
     }
     ++s.openLists;
     *list = s.list;
