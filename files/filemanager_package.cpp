@@ -33,10 +33,9 @@ quint32 manifestCrc(const QJsonObject &manifest)
     return static_cast<quint32>(low);
 }
 
-// A segment address: a C-style number text (0x hexadecimal, leading 0 octal, else decimal) of
-// at most 0xFFFFFFFF, or a JSON signed 32-bit whole number kept as its bit pattern (manifests
-// written with signed integers give -134217728 for 0xF8000000). Anything else is refused
-// rather than read as 0, which would flash the segment at address 0.
+// A segment address: a C-style number text (0x hexadecimal, leading 0 octal, else decimal)
+// or a JSON whole number, in 0..0xFFFFFFFF either way. Anything else is refused rather than
+// read as 0, which would flash the segment at address 0.
 bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
 {
     if (value.isString()) {
@@ -75,11 +74,10 @@ bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
     if (value.isDouble()) {
         const double number = value.toDouble();
         shown = QString::number(number, 'g', 17);
-        if (!std::isfinite(number) || std::trunc(number) != number ||
-            number < std::numeric_limits<qint32>::min() ||
-            number > std::numeric_limits<qint32>::max())
+        if (!std::isfinite(number) || std::trunc(number) != number || number < 0 ||
+            number > std::numeric_limits<quint32>::max())
             return false;
-        address = static_cast<quint32>(static_cast<qint32>(number));
+        address = static_cast<quint32>(number);
         return true;
     }
     shown =

@@ -273,9 +273,7 @@ void TestFileManagerPackage::segmentAddress_data()
     QTest::newRow("zero text") << QJsonValue("0") << 0u;
     QTest::newRow("largest text") << QJsonValue("0xFFFFFFFF") << 0xFFFFFFFFu;
     QTest::newRow("number") << QJsonValue(134217728) << 0x08000000u;
-    QTest::newRow("negative number is its bit pattern") << QJsonValue(-134217728) << 0xF8000000u;
-    QTest::newRow("number -1") << QJsonValue(-1) << 0xFFFFFFFFu;
-    QTest::newRow("largest signed number") << QJsonValue(2147483647) << 0x7FFFFFFFu;
+    QTest::newRow("number above signed range") << QJsonValue(4294967295.0) << 0xFFFFFFFFu;
 }
 
 void TestFileManagerPackage::segmentAddress()
@@ -327,9 +325,9 @@ void TestFileManagerPackage::failures_data()
     QTest::newRow("address fraction")
         << container(multiManifest({segment(1.5, 16, "a", okSha)}), image)
         << "^Invalid segment address: \"1.5\"$" << true;
-    QTest::newRow("address number above signed range")
-        << container(multiManifest({segment(2147483648.0, 16, "a", okSha)}), image)
-        << "^Invalid segment address: \"2147483648\"$" << true;
+    QTest::newRow("address negative number")
+        << container(multiManifest({segment(-1, 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"-1\"$" << true;
     QTest::newRow("address above 32-bit number")
         << container(multiManifest({segment(4294967296.0, 16, "a", okSha)}), image)
         << "^Invalid segment address: \"4294967296\"$" << true;
