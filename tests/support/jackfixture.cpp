@@ -4,9 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <RtMidi.h>
@@ -22,8 +21,11 @@ constexpr int stopTimeoutMs = 5000;
 constexpr int readyPollMs = 50;
 const char alsaSequencerDevice[] = "/dev/snd/seq";
 const char jackShmFolder[] = "/dev/shm";
-// Server names are this prefix, the test process id and a random number.
+// Server names are this prefix and a slot number.
 const char serverPrefix[] = "kestil-test-";
+constexpr int serverSlots = 6;
+constexpr int slotWaitMs = 60000;
+constexpr int slotRetryMs = 500;
 
 bool alsaSequencerWorks()
 {
@@ -50,11 +52,35 @@ bool JackFixture::start(QString *error)
     if (alsaSequencerWorks())
         return true;
 
-    removeDeadServersLeftovers();
-    name = QStringLiteral("%1%2-%3")
-               .arg(QLatin1String(serverPrefix))
-               .arg(QCoreApplication::applicationPid())
-               .arg(QRandomGenerator::global()->generate() % 100000);
+    // JACK keeps a machine-wide table of a few servers, and a server that is killed keeps its
+    // entry until a server of the same name starts again. Names therefore come from a small pool,
+    // each held through a lock file by one test process at a time.
+    const QDeadlineTimer deadline(slotWaitMs);
+    while (!deadline.hasExpired()) {
+        for (int slot = 0; slot < serverSlots; ++slot) {
+            auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(
+                QStringLiteral("%1%2.lock").arg(QLatin1String(serverPrefix)).arg(slot)));
+            if (!lock->tryLock(0))
+                continue;
+            slotLock = std::move(lock);
+            name = QLatin1String(serverPrefix) + QString::number(slot);
+            removeLeftovers();
+            QString reason;
+            if (startServer(&reason))
+                return true;
+            if (error)
+                *error = reason;
+            slotLock.reset();
+        }
+        QThread::msleep(slotRetryMs);
+    }
+    if (error && error->isEmpty())
+        *error = QStringLiteral("No JACK server name is free for this test.");
+    return false;
+}
+
+bool JackFixture::startServer(QString *error)
+{
     folder = std::make_unique<QTemporaryDir>();
     // Every JACK client of this process (RtMidi's included) talks to this server only.
     qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
@@ -136,23 +162,11 @@ void JackFixture::stop()
     }
     jackd.reset();
     removeLeftovers();
+    slotLock.reset();
 }
 
-// Servers of test processes that were killed leave their sockets and semaphores behind.
-void JackFixture::removeDeadServersLeftovers()
-{
-    QDir shm(QString::fromLatin1(jackShmFolder));
-    const QRegularExpression owner(
-        QStringLiteral("_%1(\\d+)-\\d+_").arg(QLatin1String(serverPrefix)));
-    const QStringList entries = shm.entryList(QDir::Files | QDir::System | QDir::Hidden);
-    for (const QString &entry : entries) {
-        const QRegularExpressionMatch match = owner.match(entry);
-        if (match.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + match.captured(1)))
-            shm.remove(entry);
-    }
-}
-
-// A server that had to be killed leaves its sockets and semaphores behind.
+// A server that was killed (this slot's earlier user, or ours) leaves its sockets and
+// semaphores behind.
 void JackFixture::removeLeftovers()
 {
     QDir shm(QString::fromLatin1(jackShmFolder));
