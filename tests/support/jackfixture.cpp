@@ -4,8 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <RtMidi.h>
@@ -21,6 +21,11 @@ constexpr int stopTimeoutMs = 5000;
 constexpr int readyPollMs = 50;
 const char alsaSequencerDevice[] = "/dev/snd/seq";
 const char jackShmFolder[] = "/dev/shm";
+// Server names are this prefix and a slot number.
+const char serverPrefix[] = "kestil-test-";
+constexpr int serverSlots = 6;
+constexpr int slotWaitMs = 60000;
+constexpr int slotRetryMs = 500;
 
 bool alsaSequencerWorks()
 {
@@ -47,9 +52,35 @@ bool JackFixture::start(QString *error)
     if (alsaSequencerWorks())
         return true;
 
-    name = QStringLiteral("kestil-test-%1-%2")
-               .arg(QCoreApplication::applicationPid())
-               .arg(QRandomGenerator::global()->generate() % 100000);
+    // JACK keeps a machine-wide table of a few servers, and a server that is killed keeps its
+    // entry until a server of the same name starts again. Names therefore come from a small pool,
+    // each held through a lock file by one test process at a time.
+    const QDeadlineTimer deadline(slotWaitMs);
+    while (!deadline.hasExpired()) {
+        for (int slot = 0; slot < serverSlots; ++slot) {
+            auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(
+                QStringLiteral("%1%2.lock").arg(QLatin1String(serverPrefix)).arg(slot)));
+            if (!lock->tryLock(0))
+                continue;
+            slotLock = std::move(lock);
+            name = QLatin1String(serverPrefix) + QString::number(slot);
+            removeLeftovers();
+            QString reason;
+            if (startServer(&reason))
+                return true;
+            if (error)
+                *error = reason;
+            slotLock.reset();
+        }
+        QThread::msleep(slotRetryMs);
+    }
+    if (error && error->isEmpty())
+        *error = QStringLiteral("No JACK server name is free for this test.");
+    return false;
+}
+
+bool JackFixture::startServer(QString *error)
+{
     folder = std::make_unique<QTemporaryDir>();
     // Every JACK client of this process (RtMidi's included) talks to this server only.
     qputenv("JACK_DEFAULT_SERVER", name.toLocal8Bit());
@@ -95,6 +126,8 @@ bool JackFixture::waitUntilReady(QString *error)
 {
     const QDeadlineTimer deadline(startTimeoutMs);
     const QByteArray server = name.toLocal8Bit();
+    // Refused attempts while the server comes up are expected; keep them off the output.
+    jack_set_error_function([](const char *) {});
     while (!deadline.hasExpired()) {
         if (jackd->state() != QProcess::Running)
             break;
@@ -104,10 +137,12 @@ bool JackFixture::waitUntilReady(QString *error)
                                                 &status, server.constData());
         if (probe) {
             jack_client_close(probe);
+            jack_set_error_function(nullptr);
             return true;
         }
         QThread::msleep(readyPollMs);
     }
+    jack_set_error_function(nullptr);
     if (error) {
         QFile log(folder->filePath(QStringLiteral("jackd.log")));
         log.open(QIODevice::ReadOnly);
@@ -130,9 +165,11 @@ void JackFixture::stop()
     }
     jackd.reset();
     removeLeftovers();
+    slotLock.reset();
 }
 
-// A server that had to be killed leaves its sockets and semaphores behind.
+// A server that was killed (this slot's earlier user, or ours) leaves its sockets and
+// semaphores behind.
 void JackFixture::removeLeftovers()
 {
     QDir shm(QString::fromLatin1(jackShmFolder));

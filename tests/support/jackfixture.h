@@ -6,10 +6,12 @@
 
 #include <memory>
 
+class QLockFile;
 class QProcess;
 
 // Gives a test process a MIDI system of its own. Where the ALSA sequencer works nothing is
-// started; otherwise a private JACK server (dummy driver, unique name, own temporary folder)
+// started; otherwise a private JACK server (dummy driver, a name no other running test holds,
+// own temporary folder)
 // runs for the life of the fixture and is the default server of this process, so test
 // executables running side by side never see each other's ports. The server dies with the test
 // process even when that is killed.
@@ -26,11 +28,13 @@ public:
     QString serverName() const { return name; }
 
 private:
+    bool startServer(QString *error);
     bool waitUntilReady(QString *error);
     void removeLeftovers();
 
     std::unique_ptr<QProcess> jackd;
     std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QLockFile> slotLock;
     QString name;
 };
 
