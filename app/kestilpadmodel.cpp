@@ -53,7 +53,10 @@ int KestilPadModel::columnCount(const QModelIndex &parent) const
 
 pad *KestilPadModel::padAt(const QModelIndex &index)
 {
-    return const_cast<pad *>(std::as_const(*this).padAt(index));
+    if (!std::as_const(*this).padAt(index))
+        return nullptr;
+    // The non-const access detaches a list shared with a copy, so the copy stays as it was.
+    return &pads[start + index.column()];
 }
 
 const pad *KestilPadModel::padAt(const QModelIndex &index) const

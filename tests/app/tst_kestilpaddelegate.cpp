@@ -146,6 +146,7 @@ private slots:
     void triggerClickCancelled();
     void viewEditorOnTriggerRowWritesNothing();
     void eventsElsewhereGoToBase();
+    void viewGivenThePairAgainCommitsOnce();
 
     void colorRowPaintsOnlyTheBar_data();
     void colorRowPaintsOnlyTheBar();
@@ -552,6 +553,44 @@ void TestKestilPadDelegate::eventsElsewhereGoToBase()
     QVERIFY(!delegate.editorEvent(&pressEvent, &model, option,
                                   model.index(KestilPadModel::RowMidiInTrigger, 0)));
     QCOMPARE(driver.opened, 0);
+}
+
+void TestKestilPadDelegate::viewGivenThePairAgainCommitsOnce()
+{
+    QList<pad> devicePads = pads;
+    KestilPadModel model(pads, 0, 15, KestilData::MODE_ABLETON);
+    KestilPadModel deviceModel(devicePads, 0, 15, KestilData::MODE_ABLETON);
+    KestilPadDelegate delegate(KestilData::MODE_ABLETON);
+    KestilPadDelegate deviceDelegate(KestilData::MODE_ABLETON);
+    QTableView view;
+    // The window swaps the pairs with the shown data set, and may hand over the same pair again.
+    for (int round = 0; round < 3; ++round) {
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        if (round < 2) {
+            view.setModel(&deviceModel);
+            view.setItemDelegate(&deviceDelegate);
+        }
+    }
+    view.resize(700, 320);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QModelIndex index = model.index(KestilPadModel::RowName, 3);
+    view.setCurrentIndex(index);
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto *edit = qobject_cast<QLineEdit *>(view.indexWidget(index));
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("STOP"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(!view.indexWidget(index));
+    QCOMPARE(pads[3].name, QStringLiteral("STOP"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(devicePads[3].name, QStringLiteral("PAUSE"));
 }
 
 void TestKestilPadDelegate::colorRowPaintsOnlyTheBar_data()

@@ -52,6 +52,7 @@ private slots:
     void setDataStores_data();
     void setDataStores();
     void changingAwayFromCustomKeepsMessage();
+    void copiesTakenEarlierStayUnchanged();
     void refusals_data();
     void refusals();
     void cellsWithoutPad();
@@ -245,6 +246,23 @@ void TestKestilPadModel::changingAwayFromCustomKeepsMessage()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(model.setData(model.index(3, 0), QStringLiteral("FAST-FORWARD")));
     QCOMPARE(changed.count(), 1);
+}
+
+void TestKestilPadModel::copiesTakenEarlierStayUnchanged()
+{
+    QList<pad> pads = factoryPads();
+    // A transfer or export holds a copy that shares the list's storage until one side writes.
+    const QList<pad> copy = pads;
+    KestilPadModel model(pads, 0, 15, KestilData::MODE_ABLETON);
+    for (int row = 0; row < 6; ++row)
+        QVERIFY(
+            model.setData(model.index(row, 0), row == 5 ? QVariant(3) : QVariant("1;1;1;11;1")));
+    QCOMPARE(pads[0].name, QStringLiteral("1;1;1;11;1"));
+    QCOMPARE(pads[0].color, 3);
+    QCOMPARE(copy[0].name, QStringLiteral("PLAY"));
+    QCOMPARE(copy[0].short_fct, 144);
+    QCOMPARE(copy[0].color, int(GREEN));
+    QCOMPARE(serializeMidiStatusMessage(copy[0].midiInTrig), QStringLiteral("0;2;0;9;0"));
 }
 
 void TestKestilPadModel::refusals_data()
