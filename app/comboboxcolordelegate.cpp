@@ -27,5 +27,10 @@ QRect ComboBoxColorDelegate::colorBarRect(const QRect &cell)
 
 void ComboBoxColorDelegate::paintColorBar(QPainter *painter, const QRect &cell, int color)
 {
-    painter->fillRect(colorBarRect(cell), colorFromTable(color));
+    // A cell 4 pixels wide or less leaves no columns for the bar; the painter would turn the
+    // inverted rectangle round and paint beside the cell.
+    const QRect bar = colorBarRect(cell);
+    if (bar.isEmpty())
+        return;
+    painter->fillRect(bar, colorFromTable(color));
 }

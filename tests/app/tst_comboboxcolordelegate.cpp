@@ -16,6 +16,8 @@ private slots:
     void barGeometry();
     void paintsRowColourOnly_data();
     void paintsRowColourOnly();
+    void narrowCellPaintsNoBar_data();
+    void narrowCellPaintsNoBar();
 };
 
 void TestComboBoxColorDelegate::barGeometry_data()
@@ -66,6 +68,48 @@ void TestComboBoxColorDelegate::paintsRowColourOnly()
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor want = bar.contains(x, y) ? expected : background;
+            QVERIFY2(image.pixelColor(x, y) == want,
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+}
+
+void TestComboBoxColorDelegate::narrowCellPaintsNoBar_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("paintedColumns");
+    // Columns L+2 to R-2: none left once the cell is 4 pixels wide or less.
+    QTest::newRow("1 wide") << 1 << 0;
+    QTest::newRow("2 wide") << 2 << 0;
+    QTest::newRow("3 wide") << 3 << 0;
+    QTest::newRow("4 wide") << 4 << 0;
+    QTest::newRow("5 wide") << 5 << 1;
+    QTest::newRow("6 wide") << 6 << 2;
+}
+
+void TestComboBoxColorDelegate::narrowCellPaintsNoBar()
+{
+    QFETCH(int, width);
+    QFETCH(int, paintedColumns);
+    QStringListModel names(Colors_toString.mid(0, 9));
+    ComboBoxColorDelegate delegate;
+    const QColor background(9, 8, 7);
+    QImage image(30, 20, QImage::Format_ARGB32);
+    image.fill(background);
+    const QRect cell(10, 2, width, 16);
+    {
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = cell;
+        delegate.paint(&painter, option, names.index(1));
+    }
+    // Counted by hand: a bar turned inside out must not be painted, least of all over the
+    // neighbouring cells.
+    const int middle = cell.top() + cell.height() / 2;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inBar = x >= cell.left() + 2 && x < cell.left() + 2 + paintedColumns &&
+                               y >= middle - 2 && y <= middle + 2;
+            const QColor want = inBar ? QColor(205, 92, 92) : background;
             QVERIFY2(image.pixelColor(x, y) == want,
                      qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
         }
