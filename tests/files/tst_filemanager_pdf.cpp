@@ -66,6 +66,7 @@ private slots:
     void pageSizeIsA2();
     void columns_data();
     void columns();
+    void bankPrintsSpareTexts();
     void manyTracksSpanPages();
     void setlistTextsPrintLiterally();
 };
@@ -156,6 +157,29 @@ void TestFileManagerPdf::columns()
     QCOMPARE(lines[0], QStringLiteral("Setlist: Columns"));
     QCOMPARE(lines[1], header);
     QCOMPARE(lines.mid(2, expectedRows.size()), expectedRows);
+}
+
+void TestFileManagerPdf::bankPrintsSpareTexts()
+{
+    // A bank sheet's four cells after the name are the track's first four spare texts, in order.
+    setlist list;
+    list.type = MODES_BANK;
+    list.name = QStringLiteral("Bank");
+    track t = makeTrack("Song A", "128", "Am", "185");
+    t.spare1 = QStringLiteral("one");
+    t.spare2 = QStringLiteral("two");
+    t.spare3 = QStringLiteral("three");
+    t.spare4 = QStringLiteral("four");
+    t.spare5 = QStringLiteral("five");
+    list.tracks = {t};
+    const QString path = dir.filePath("bank.pdf");
+    FileManager::exportSetlistToPDF(path, list, true, true, true);
+    const QStringList lines = rows(pdfToText(path));
+    QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+    QCOMPARE(lines[1], QStringLiteral("Track name"));
+    // Unpadded cells may sit one blank apart; the order and the missing fifth text still show.
+    QCOMPARE(QString(lines[2]).replace(QLatin1Char('|'), QLatin1Char(' ')),
+             QStringLiteral("Song A one two three four"));
 }
 
 void TestFileManagerPdf::manyTracksSpanPages()
