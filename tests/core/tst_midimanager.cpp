@@ -70,6 +70,7 @@ private slots:
     void unplugAndReplug();
     void failedOpen_data();
     void failedOpen();
+    void noMidiServer();
 
 private:
     MidiManager *connectedManager(QSignalSpy **spy = nullptr);
@@ -356,6 +357,25 @@ void TestMidiManager::failedOpen()
     manager->sendMidiMessage(hex("f031"));
     QTRY_COMPARE_WITH_TIMEOUT(sim->receivedMessages(), QList<QByteArray>{hex("f0413155f7")},
                               deliveryTimeoutMs);
+}
+
+void TestMidiManager::noMidiServer()
+{
+    if (!jack.usesJack())
+        QSKIP("Only a JACK client can be pointed at a server that is not there.");
+    const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
+    qputenv("JACK_DEFAULT_SERVER", "kestil-no-such-server");
+    {
+        MidiManager lonely(kestilNames);
+        QSignalSpy spy(&lonely, &MidiManager::midiConnectionStatusChanged);
+        QTest::qWait(2 * onePollMs + onePollMs / 2);
+        lonely.sendMidiMessage(hex("f031"));
+        QCOMPARE(lonely.connectionStatus, 2);
+        QVERIFY(!lonely.connected);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(logCapture->count("Midi message not sent - no device connected"), 1);
+    }
+    qputenv("JACK_DEFAULT_SERVER", server);
 }
 
 QTEST_GUILESS_MAIN(TestMidiManager)

@@ -19,6 +19,8 @@ namespace {
 constexpr int startTimeoutMs = 10000;
 constexpr int stopTimeoutMs = 5000;
 constexpr int readyPollMs = 50;
+// Clients answer the server's notifications slowly under the sanitizers on a loaded machine.
+constexpr int clientTimeoutMs = 5000;
 const char alsaSequencerDevice[] = "/dev/snd/seq";
 const char jackShmFolder[] = "/dev/shm";
 // Server names are this prefix and a slot number.
@@ -106,6 +108,7 @@ bool JackFixture::startServer(QString *error)
     // of that cycle, which a loaded machine would otherwise lose now and then.
     jackd->start(QStringLiteral("jackd"),
                  {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
+                  QStringLiteral("--timeout"), QString::number(clientTimeoutMs),
                   QStringLiteral("--name"), name, QStringLiteral("-d"), QStringLiteral("dummy"),
                   QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
                   QStringLiteral("128")});

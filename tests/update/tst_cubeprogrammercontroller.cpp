@@ -55,6 +55,8 @@ private slots:
     void failurePaths();
     void temporaryFolderUnusable();
     void progressInOddUnitsEndsAtPackageTotal();
+    void emptySegmentStillDownloaded();
+    void logLinesOfALostFlash();
     void noDeviceLineEndsFlashAtOnce();
     void ioErrorBursts_data();
     void ioErrorBursts();
@@ -284,6 +286,54 @@ void TestCubeProgrammerController::progressInOddUnitsEndsAtPackageTotal()
     QCOMPARE(written, QList<int>({0, 428, 1000, 1000, 1214, 1500}));
 }
 
+void TestCubeProgrammerController::emptySegmentStillDownloaded()
+{
+    QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
+    QVERIFY(controller->startFlash(package({{kBase, pattern(100, 1)},
+                                            {kBase + 0x1000, QByteArray()},
+                                            {kBase + 0x2000, pattern(10, 2)}}),
+                                   false));
+    waitWorkerDone();
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.at(0).at(0).toBool(), true);
+    const QStringList paths = standin->downloadedPaths();
+    QCOMPARE(paths.size(), 3);
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
+    QCOMPARE(standin->readFlash(kBase + 0x1000, 4), QByteArray(4, char(standin->oldContent())));
+    QCOMPARE(standin->readFlash(kBase + 0x2000, 10), pattern(10, 2));
+}
+
+void TestCubeProgrammerController::logLinesOfALostFlash()
+{
+    // Two IO-error episodes split by progress, each opened by one warning; then the loss.
+    standin->failFirst("connectDfuBootloader", 1, -7);
+    standin->scriptLog(0, "  Error: LIBUSB_ERROR_IO  ");
+    standin->scriptLog(0, "Error: LIBUSB_ERROR_IO repeated");
+    standin->scriptProgress(0, 1, 2);
+    standin->scriptLog(0, "Error: LIBUSB_ERROR_IO again");
+    standin->scriptLog(0, "error: LIBUSB_ERROR_NO_DEVICE\n");
+    standin->scriptLog(0, "error: LIBUSB_ERROR_NO_DEVICE twice");
+    QTest::ignoreMessage(QtWarningMsg, "connectDfuBootloader attempt 1 failed, result: -7");
+    QTest::ignoreMessage(QtDebugMsg, "DFU connection established");
+    QTest::ignoreMessage(
+        QtWarningMsg, "Transient USB IO error, waiting for progress: \"Error: LIBUSB_ERROR_IO\"");
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        "Transient USB IO error, waiting for progress: \"Error: LIBUSB_ERROR_IO again\"");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Device lost during operation: \"error: LIBUSB_ERROR_NO_DEVICE\"");
+    QTest::ignoreMessage(QtWarningMsg, "Device disconnected during flash \u2014 aborting");
+    QTest::ignoreMessage(QtWarningMsg, "Late flash success ignored: the flash had already ended");
+    // Anything beyond those lines (a third IO warning, a second loss report) fails the test.
+    QTest::failOnWarning(QRegularExpression(".*"));
+
+    QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
+    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
+    waitWorkerDone();
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.at(0).at(1).toString(), kDisconnected);
+}
+
 void TestCubeProgrammerController::noDeviceLineEndsFlashAtOnce()
 {
     standin->scriptLog(0, "error: LIBUSB_ERROR_NO_DEVICE");
@@ -293,9 +343,11 @@ void TestCubeProgrammerController::noDeviceLineEndsFlashAtOnce()
     QSignalSpy removed(controller.get(), &CubeProgrammerController::deviceRemoved);
     QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
 
-    // Reported while the library is still inside its download call.
+    // Reported while the library is still inside its download call: it cannot return (and
+    // execute cannot run) before the release below.
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kWaitMs);
-    QVERIFY(standin->isBlocked());
+    QCOMPARE(standin->executedAddress(), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), kWaitMs);
     QCOMPARE(complete.at(0).at(0).toBool(), false);
     QCOMPARE(complete.at(0).at(1).toString(), kDisconnected);
     QCOMPARE(removed.count(), 1);
@@ -410,6 +462,11 @@ void TestCubeProgrammerController::pollingReportsDevices()
 {
     QSignalSpy added(controller.get(), &CubeProgrammerController::deviceAdded);
     QSignalSpy removed(controller.get(), &CubeProgrammerController::deviceRemoved);
+    QTest::ignoreMessage(QtInfoMsg, "DFU device appeared: \"USB1\"");
+    QTest::ignoreMessage(QtInfoMsg, "DFU device appeared: \"USB2\"");
+    QTest::ignoreMessage(QtInfoMsg, "DFU device disappeared: \"USB1\"");
+    QTest::ignoreMessage(QtInfoMsg, "Forgetting known DFU devices \u2014 detection re-armed");
+    QTest::ignoreMessage(QtInfoMsg, "DFU device appeared: \"USB2\"");
     standin->setDevices("USB1,USB2");
     controller->start();
     QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, kWaitMs);
