@@ -1,0 +1,116 @@
+#ifndef KESTIL_H
+#define KESTIL_H
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include "kestildata.h"
+#include "payload.h"
+
+class MidiManager;
+class QTimer;
+
+// The device object. The device-side one (virtualDevice false) owns the MIDI link and keeps
+// exactly one command in flight; the computer-side one only holds a data set edited offline.
+class Kestil : public QObject
+{
+    Q_OBJECT
+public:
+    enum KESTIL_STATE {
+        MASTER = 0,
+        SPARE = 1,
+        DFU = 2,
+        DFU_FLASHING = 3,
+        DISCONNECTED = 4,
+        DFU_WAIT = 5,
+    };
+    Q_ENUM(KESTIL_STATE)
+
+    // Command bytes of the device protocol, version 1.
+    enum EVENT_LIST_V1 {
+        EVENT_REFLASHER_PING_KESTIL_READY = 43,
+        EVENT_SET_SETLIST_ERASE_ALL = 44,
+        EVENT_SET_SETLIST_ERASE = 45,
+        EVENT_SET_SETLIST_NAME = 46,
+        EVENT_SET_SETLIST_TRACK = 47,
+        EVENT_SET_SETLIST_EOT = 48,
+        EVENT_SET_SETLIST_SAVE = 49,
+        EVENT_GET_SETLISTS = 50,
+        EVENT_GET_SETLIST_NAME = 51,
+        EVENT_GET_SETLIST_TRACK = 52,
+        EVENT_GET_SETLIST_EOT = 53,
+        EVENT_GET_SETLIST_NUMBER = 54,
+        EVENT_SET_PARAMETERS = 55,
+        EVENT_GET_PARAMETERS = 56,
+        EVENT_GET_SERIAL_NUMBER = 57,
+        EVENT_SET_SERIAL_NUMBER = 58,
+        EVENT_GET_FW_VERSION = 59,
+        EVENT_GET_HW_VERSION = 60,
+        EVENT_GET_DATE_CODE = 61,
+        EVENT_SET_DATE_CODE = 62,
+        EVENT_SET_BUTTON = 63,
+        EVENT_SET_BUTTON_SAVE = 64,
+        EVENT_GET_BUTTON_NUMBER = 65,
+        EVENT_GET_BUTTON = 66,
+        EVENT_TEST_MODE = 67,
+    };
+    Q_ENUM(EVENT_LIST_V1)
+
+    static constexpr int replyTimeoutMs = 4000;
+    static constexpr int pingIntervalMs = 2000;
+    static constexpr int pumpIntervalMs = 5;
+
+    Kestil(bool virtualDevice, int apiVersion, QObject *parent = nullptr);
+    ~Kestil() override;
+
+    // Queues one command; nothing is sent here. A payload of the kinds int, unsigned int,
+    // QByteArray or QString becomes one field ended by "<".
+    void constructAndSendCommand(int command);
+    void constructAndSendCommand(int command, const QVariant &payload);
+
+    void sendNextCommand();
+    void processIncomingMessages();
+
+    KestilData *data = nullptr;
+    MidiManager *midiManager = nullptr;
+    bool waitingForReply = false;
+    QList<QByteArray> commandQueue;
+    QList<QByteArray> receivedMessages;
+    QTimer *replyTimer = nullptr;
+    QTimer *pingTimer = nullptr;
+    quint8 lastCommand = 0;
+    bool firmwareVersionReceived = false;
+    int apiVersion = 0;
+    bool virtualDevice = false;
+
+signals:
+    void connectionStatusChange();
+    void configurationChange();
+    void setlistListChange();
+    void padListChange();
+    void testParamChange();
+    void dfuFlashingChange(bool completed);
+    void dfuFlashProgress(int written, int total);
+    void dfuFlashPhase(QString phase);
+    void updateFailed(QString reason);
+    void dfuUnavailable(QString reason);
+    void dfuDriverMissing();
+
+public slots:
+    void onMidiMessageReceived(QByteArray message);
+    void onMidiConnectionStatusChanged();
+    void onExpectedMessageTimeout();
+    void onPingTimeout();
+    void processQueue();
+
+private:
+    // What a device message does, by command byte; runs for every accepted frame.
+    void handleDeviceMessage(quint8 command, const QByteArray &payload);
+
+    static QString commandName(quint8 command);
+};
+
+#endif // KESTIL_H

@@ -1,0 +1,37 @@
+#ifndef JACKFIXTURE_H
+#define JACKFIXTURE_H
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QProcess;
+
+// Gives a test process a MIDI system of its own. Where the ALSA sequencer works nothing is
+// started; otherwise a private JACK server (dummy driver, unique name, own temporary folder)
+// runs for the life of the fixture and is the default server of this process, so test
+// executables running side by side never see each other's ports. The server dies with the test
+// process even when that is killed.
+class JackFixture
+{
+public:
+    JackFixture();
+    ~JackFixture();
+
+    bool start(QString *error);
+    void stop();
+
+    bool usesJack() const { return jackd != nullptr; }
+    QString serverName() const { return name; }
+
+private:
+    bool waitUntilReady(QString *error);
+    void removeLeftovers();
+
+    std::unique_ptr<QProcess> jackd;
+    std::unique_ptr<QTemporaryDir> folder;
+    QString name;
+};
+
+#endif // JACKFIXTURE_H

@@ -1,0 +1,79 @@
+#ifndef KESTILSIM_H
+#define KESTILSIM_H
+
+#include "kestilsimdevice.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <RtMidi.h>
+
+#include <memory>
+#include <vector>
+
+// A simulated Kestil on real MIDI ports: an input and an output port named after the device,
+// opened through RtMidi on the same MIDI system the program picks. The device logic lives in
+// KestilSimDevice; this class only moves bytes and keeps a time-stamped record of them.
+class KestilSim : public QObject
+{
+    Q_OBJECT
+public:
+    struct Event
+    {
+        enum Kind { Received, Sent };
+        Kind kind = Received;
+        qint64 timeMs = 0;   // on one clock for the whole process
+        qint64 sequence = 0; // order of all events of this simulator
+        QByteArray bytes;
+    };
+
+    explicit KestilSim(const QString &name, QObject *parent = nullptr);
+    ~KestilSim() override;
+
+    // Plugs the device in: opens its ports. False with a reason when the ports cannot be made.
+    bool start(QString *error = nullptr);
+    // Unplugs it: its ports vanish from the system's list.
+    void stop();
+    bool isRunning() const { return in != nullptr; }
+    QString name() const { return deviceName; }
+
+    KestilSimDevice &device() { return logic; }
+
+    // Sends bytes as they are (unsolicited messages, malformed frames, notes).
+    void sendRaw(const QByteArray &bytes);
+
+    QList<Event> events() const;
+    QList<QByteArray> receivedMessages() const;
+    void clearEvents();
+
+    // Every reply waits this long before it is sent.
+    int replyDelayMs = 0;
+
+    // The MIDI system the program uses here: the first compiled one that can be started.
+    static bool pickApi(RtMidi::Api *api, QString *error = nullptr);
+
+signals:
+    void messageReceived(QByteArray bytes);
+
+private:
+    static void inputCallback(double timeStamp, std::vector<unsigned char> *message,
+                              void *userData);
+    void record(Event::Kind kind, const QByteArray &bytes);
+    void handleMessage(const QByteArray &bytes);
+    void send(const QByteArray &bytes);
+
+    QString deviceName;
+    KestilSimDevice logic;
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+    int generation = 0; // replies still waiting belong to the run that received their command
+
+    mutable QMutex eventsMutex;
+    QList<Event> eventLog;
+    qint64 nextSequence = 0;
+};
+
+#endif // KESTILSIM_H

@@ -1,0 +1,48 @@
+// kestil-sim: a simulated Kestil on this machine's MIDI system, until it is stopped.
+#include "kestilsim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestil-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated Kestil: answers the device protocol on two MIDI ports."));
+    parser.addHelpOption();
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+                                        QStringLiteral("Device name in the port names."),
+                                        QStringLiteral("name"), QStringLiteral("Kestil Spare"));
+    const QCommandLineOption apiOption(QStringLiteral("api-version"),
+                                       QStringLiteral("API version in ping replies."),
+                                       QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption bitsOption(QStringLiteral("data-available"),
+                                        QStringLiteral("Data-available bits in ping replies."),
+                                        QStringLiteral("bits"), QStringLiteral("0"));
+    const QCommandLineOption delayOption(QStringLiteral("reply-delay"),
+                                         QStringLiteral("Delay before every reply."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({nameOption, apiOption, bitsOption, delayOption});
+    parser.process(app);
+
+    KestilSim sim(parser.value(nameOption));
+    sim.device().apiVersion = parser.value(apiOption).toInt();
+    sim.device().dataAvailable = parser.value(bitsOption).toInt();
+    sim.replyDelayMs = parser.value(delayOption).toInt();
+
+    QTextStream out(stdout);
+    QObject::connect(&sim, &KestilSim::messageReceived, &app, [&out](const QByteArray &bytes) {
+        out << "received " << bytes.toHex(' ') << Qt::endl;
+    });
+    QString error;
+    if (!sim.start(&error)) {
+        QTextStream(stderr) << "kestil-sim: " << error << Qt::endl;
+        return 1;
+    }
+    out << "kestil-sim ready: " << sim.name() << Qt::endl;
+    return app.exec();
+}
