@@ -183,8 +183,8 @@ void CpWorker::doFlash(FirmwarePackage pkg, bool massErase)
             ::deleteInterfaceList();
             return;
         }
-        result = ::downloadFile(reinterpret_cast<const char16_t *>(path.utf16()), segment.address, 0,
-                                0, u"");
+        result = ::downloadFile(reinterpret_cast<const char16_t *>(path.utf16()), segment.address,
+                                0, 0, u"");
         QFile::remove(path);
         if (result != 0) {
             ::disconnect();

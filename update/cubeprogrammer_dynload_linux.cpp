@@ -31,8 +31,7 @@ constexpr uint32_t kNotLoadable = ENOEXEC;
 // A library naming more than this is not what we expect; stop reading it.
 constexpr size_t kMaxNeeded = 256;
 
-template<typename T>
-bool readAt(std::ifstream &file, uint64_t offset, T *out, size_t count = 1)
+template <typename T> bool readAt(std::ifstream &file, uint64_t offset, T *out, size_t count = 1)
 {
     file.seekg(static_cast<std::streamoff>(offset));
     file.read(reinterpret_cast<char *>(out), static_cast<std::streamsize>(sizeof(T) * count));
@@ -48,9 +47,9 @@ std::vector<std::string> neededLibraries(const std::string &path)
     Elf64_Ehdr header;
     if (!file || !readAt(file, 0, &header))
         return names;
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
-        || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum == 0
-        || header.e_shnum > 4096)
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) ||
+        header.e_shnum == 0 || header.e_shnum > 4096)
         return names;
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     if (!readAt(file, header.e_shoff, sections.data(), sections.size()))
@@ -59,13 +58,12 @@ std::vector<std::string> neededLibraries(const std::string &path)
         if (section.sh_type != SHT_DYNAMIC || section.sh_link >= sections.size())
             continue;
         const Elf64_Shdr &strings = sections[section.sh_link];
-        if (strings.sh_size == 0 || strings.sh_size > (1u << 24)
-            || section.sh_size > (1u << 20))
+        if (strings.sh_size == 0 || strings.sh_size > (1u << 24) || section.sh_size > (1u << 20))
             return names;
         std::vector<char> table(strings.sh_size);
         std::vector<Elf64_Dyn> entries(section.sh_size / sizeof(Elf64_Dyn));
-        if (!readAt(file, strings.sh_offset, table.data(), table.size())
-            || !readAt(file, section.sh_offset, entries.data(), entries.size()))
+        if (!readAt(file, strings.sh_offset, table.data(), table.size()) ||
+            !readAt(file, section.sh_offset, entries.data(), entries.size()))
             return names;
         table.back() = '\0';
         for (const Elf64_Dyn &entry : entries) {

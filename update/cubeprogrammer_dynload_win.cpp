@@ -1,8 +1,8 @@
 // Windows form of the binding: the library is "CubeProgrammer\CubeProgrammer_API.dll" beside the
 // executable, loaded once by absolute path and kept for the whole run.
 
-#include "cubeprogrammer_dynload_platform.h"
 #include "cubeprogrammer_dynload_win.h"
+#include "cubeprogrammer_dynload_platform.h"
 
 #include <windows.h>
 

@@ -7,8 +7,7 @@
 
 namespace {
 
-template<typename Fn>
-Fn bindExport(const char *name)
+template <typename Fn> Fn bindExport(const char *name)
 {
     void *module = cubeprogrammer_dynload::loadLib();
     if (!module)

@@ -241,8 +241,8 @@ void CubeProgrammerController::s_logMessage(int, const char16_t *text)
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         qint64 first = 0;
         if (s_firstIoErrorMs.compare_exchange_strong(first, now)) {
-            qCWarning(catCubeProg) << "Transient USB IO error, waiting for progress:"
-                                   << line.trimmed();
+            qCWarning(catCubeProg)
+                << "Transient USB IO error, waiting for progress:" << line.trimmed();
         } else if (now - first >= kIoErrorLossMs) {
             reportDeviceLost(line);
         }
@@ -258,6 +258,5 @@ void CubeProgrammerController::reportDeviceLost(const QString &text)
         return;
     qCWarning(catCubeProg) << "Device lost during operation:" << text.trimmed();
     if (s_currentInstance)
-        QMetaObject::invokeMethod(s_currentInstance, "onWorkerDeviceRemoved",
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(s_currentInstance, "onWorkerDeviceRemoved", Qt::QueuedConnection);
 }

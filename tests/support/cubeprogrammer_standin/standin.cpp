@@ -50,7 +50,7 @@ constexpr const char *kStateFileVariable = "KESTIL_STANDIN_STATE_FILE";
 struct ScriptStep
 {
     int delayMs = 0;
-    bool isLog = false;
+    enum Kind { Progress, Log, Wait } kind = Progress;
     std::string text;
     int done = 0;
     int total = 0;
@@ -256,10 +256,18 @@ void runDownloadScript()
     for (const ScriptStep &step : script) {
         if (step.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(step.delayMs));
-        if (step.isLog)
+        if (step.kind == ScriptStep::Log) {
             sendLog(step.text);
-        else
+        } else if (step.kind == ScriptStep::Wait) {
+            State &s = state();
+            std::unique_lock<std::mutex> lock(s.mutex);
+            s.blocked = true;
+            s.released = false;
+            s.gate.wait(lock, [&s] { return s.released; });
+            s.blocked = false;
+        } else {
             sendProgress(step.done, step.total);
+        }
     }
 }
 
@@ -329,13 +337,13 @@ int connectDfuBootloader(char *usbIndex)
         if (code)
             return code;
         const std::vector<std::string> present = presentDevices(s);
-        if (!usbIndex
-            || std::find(present.begin(), present.end(), s.lastConnectIndex) == present.end())
+        if (!usbIndex ||
+            std::find(present.begin(), present.end(), s.lastConnectIndex) == present.end())
             return kNoSuchDevice;
         s.connected = true;
         s.connectedIndex = s.lastConnectIndex;
-        s.connectedFromStateFile = std::find(s.devices.begin(), s.devices.end(), s.connectedIndex)
-                                   == s.devices.end();
+        s.connectedFromStateFile =
+            std::find(s.devices.begin(), s.devices.end(), s.connectedIndex) == s.devices.end();
     }
     sendLog("DFU connection established");
     return 0;
@@ -381,8 +389,8 @@ int downloadFile(const char16_t *filePath, uint32_t address, uint32_t, uint32_t,
         return kFileError;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    if (address < kFlashBase || address - kFlashBase > kFlashSize
-        || bytes.size() > kFlashSize - (address - kFlashBase))
+    if (address < kFlashBase || address - kFlashBase > kFlashSize ||
+        bytes.size() > kFlashSize - (address - kFlashBase))
         return kOutOfRange;
     runDownloadScript();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -511,22 +519,29 @@ void standin_script_progress(int delayMs, int done, int total)
 {
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.script.push_back({delayMs, false, {}, done, total});
+    s.script.push_back({delayMs, ScriptStep::Progress, {}, done, total});
 }
 
 void standin_script_log(int delayMs, const char *text)
 {
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.script.push_back({delayMs, true, text ? text : "", 0, 0});
+    s.script.push_back({delayMs, ScriptStep::Log, text ? text : "", 0, 0});
+}
+
+void standin_script_wait()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.script.push_back({0, ScriptStep::Wait, {}, 0, 0});
 }
 
 int standin_read_flash(uint32_t address, uint8_t *out, uint32_t size)
 {
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (address < kFlashBase || address - kFlashBase > kFlashSize
-        || size > kFlashSize - (address - kFlashBase))
+    if (address < kFlashBase || address - kFlashBase > kFlashSize ||
+        size > kFlashSize - (address - kFlashBase))
         return 0;
     std::copy_n(s.flash.begin() + (address - kFlashBase), size, out);
     return 1;

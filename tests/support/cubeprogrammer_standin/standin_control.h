@@ -32,6 +32,8 @@ int standin_is_blocked();
 void standin_script_clear();
 void standin_script_progress(int delayMs, int done, int total);
 void standin_script_log(int delayMs, const char *text);
+// A step that waits, inside downloadFile, until standin_release.
+void standin_script_wait();
 // Reading the simulated flash (0x08000000, 1 MiB): copies `size` bytes into out; false outside.
 int standin_read_flash(uint32_t address, uint8_t *out, uint32_t size);
 uint8_t standin_old_content();
