@@ -165,6 +165,8 @@ void Kestil::onExpectedMessageTimeout()
     commandQueue.clear();
     if (replyTimer)
         replyTimer->stop();
+    // The queue is empty now, so no read is running any more.
+    clearReadPending();
 }
 
 void Kestil::onPingTimeout()

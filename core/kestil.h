@@ -86,6 +86,35 @@ public:
     int apiVersion = 0;
     bool virtualDevice = false;
 
+    // Device commands and the read and write sequences built on them.
+    static constexpr int maxDeviceSetlists = 10;
+    static constexpr int maxTracksShortSetlist = 20; // setlists of type shortSetlistType
+    static constexpr int maxTracksPerSetlist = 120;
+    static constexpr int shortSetlistType = 2;
+
+    void retrieveConfiguration();
+    void retrieveSetlists();
+    void retrievePads();
+    void transferConfiguration(ConfigParams config);
+    void transferPads(QList<pad> pads);
+    void transferSetlist(QList<setlist> setlists);
+    void setSerialNumber(unsigned int serialNumber);
+    void setDateCode(unsigned int dateCode);
+    void startTestMode();
+    static setlist cleanSetlist(setlist s);
+    void fillPadList(QList<QString> texts);
+    void fillSetlistList(QList<QString> lines);
+    // Device button that holds pad i of KestilData::pads.
+    static int deviceButtonForPad(int padIndex);
+    // A reply time-out ended every read under way.
+    void clearReadPending();
+
+    int dataAvailable = 0;
+    bool configReadPending = false;
+    bool padReadPending = false;
+    bool setlistReadPending = false;
+    int lastFirmwareVersion = -1;
+
 signals:
     void connectionStatusChange();
     void configurationChange();
