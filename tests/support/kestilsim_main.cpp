@@ -26,13 +26,28 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOption(QStringLiteral("reply-delay"),
                                          QStringLiteral("Delay before every reply."),
                                          QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({nameOption, apiOption, bitsOption, delayOption});
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("JSON file with the device's content."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption exampleOption(
+        QStringLiteral("example"),
+        QStringLiteral("Fill every button and ten setlists of 120 tracks."));
+    parser.addOptions({nameOption, apiOption, bitsOption, delayOption, seedOption, exampleOption});
     parser.process(app);
 
     KestilSim sim(parser.value(nameOption));
     sim.device().apiVersion = parser.value(apiOption).toInt();
     sim.device().dataAvailable = parser.value(bitsOption).toInt();
     sim.replyDelayMs = parser.value(delayOption).toInt();
+    if (parser.isSet(exampleOption))
+        sim.device().state.fillExample(KestilSimState::maxSetlists, 120);
+    if (parser.isSet(seedOption)) {
+        QString seedError;
+        if (!sim.device().state.loadFile(parser.value(seedOption), &seedError)) {
+            QTextStream(stderr) << "kestil-sim: " << seedError << Qt::endl;
+            return 1;
+        }
+    }
 
     QTextStream out(stdout);
     QObject::connect(&sim, &KestilSim::messageReceived, &app, [&out](const QByteArray &bytes) {
