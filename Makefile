@@ -5,6 +5,7 @@
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 30
 
 .PHONY: all deps build run test build-asan test-asan fuzz clean
 
@@ -29,6 +30,12 @@ build-asan: deps
 
 test-asan: build-asan
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# A separate clang build of the fuzz targets only; each runs FUZZ_SECONDS under ASan and UBSan.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTIL_FUZZ=ON -DKESTIL_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS)
+	cd build-fuzz && ctest --output-on-failure -L fuzz -j $(JOBS)
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -2,8 +2,8 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QIcon>
-#include <QLoggingCategory>
 
 int main(int argc, char *argv[])
 {

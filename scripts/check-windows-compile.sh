@@ -16,6 +16,7 @@ trap 'rm -rf "$out"' EXIT
 sources=(
   update/cubeprogrammer_dynload_win.cpp
   update/cubeprogrammer_dynload_wrappers.cpp
+  update/windriverplatform_win.cpp
 )
 for src in "${sources[@]}"; do
   echo "check-windows-compile: $src"

@@ -1,0 +1,125 @@
+#include "kestilconfigmodel.h"
+
+namespace {
+
+// Rows 5 to 8 are reserved and stay empty.
+constexpr int kRowCount = 9;
+constexpr int kColumnCount = 2;
+constexpr int kNameColumn = 0;
+constexpr int kValueColumn = 1;
+
+enum Row { RowDisplayMode, RowTheme, RowBrightness, RowMode, RowMidiIn };
+
+QString parameterName(int row)
+{
+    switch (row) {
+    case RowDisplayMode:
+        return QStringLiteral("Alt Display");
+    case RowTheme:
+        return QStringLiteral("Theme");
+    case RowBrightness:
+        return QStringLiteral("Brightness");
+    case RowMode:
+        return QStringLiteral("Mode");
+    case RowMidiIn:
+        return QStringLiteral("MIDI In Status");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+KestilConfigModel::KestilConfigModel(ConfigParams &config, QObject *parent)
+    : QAbstractTableModel(parent), m_config(config)
+{}
+
+// A cell has no children: counting rows under it too would make every cell the root of an
+// endless tree for any view or proxy that walks the model.
+int KestilConfigModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kRowCount;
+}
+
+int KestilConfigModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant KestilConfigModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    if (index.column() == kNameColumn) {
+        const QString name = parameterName(index.row());
+        return name.isEmpty() ? QVariant() : QVariant(name);
+    }
+    switch (index.row()) {
+    case RowDisplayMode:
+        return m_config.displayMode;
+    case RowTheme:
+        return m_config.theme;
+    case RowBrightness:
+        return m_config.brightness;
+    case RowMode:
+        return m_config.mode;
+    case RowMidiIn:
+        return m_config.midiIn ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return {};
+    }
+}
+
+bool KestilConfigModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    // The row names the parameter; either column writes it.
+    switch (index.row()) {
+    case RowDisplayMode:
+        m_config.displayMode = value.toUInt();
+        break;
+    case RowTheme:
+        m_config.theme = value.toUInt();
+        break;
+    case RowBrightness:
+        m_config.brightness = value.toUInt();
+        break;
+    case RowMode:
+        m_config.mode = value.toUInt();
+        break;
+    case RowMidiIn:
+        m_config.midiIn = value.toBool();
+        break;
+    default:
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant KestilConfigModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    return section == kNameColumn ? QStringLiteral("Parameter") : QStringLiteral("Value");
+}
+
+Qt::ItemFlags KestilConfigModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
+
+void KestilConfigModel::resetData(const ConfigParams &params)
+{
+    beginResetModel();
+    m_config = params;
+    endResetModel();
+}
+
+void KestilConfigModel::onParametersChanged()
+{
+    emit dataChanged(index(0, kValueColumn), index(kRowCount - 1, kValueColumn));
+}

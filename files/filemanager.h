@@ -1,0 +1,43 @@
+#ifndef FILEMANAGER_H
+#define FILEMANAGER_H
+
+#include "kestildata.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// The program's file formats: the JSON exchange file (setlists, pads, configuration), the
+// firmware package file and the printed setlist. Stateless: every operation is static.
+class FileManager
+{
+public:
+    FileManager();
+    ~FileManager();
+
+    // Exchange file: the "setlists" and "pads" parts of the document, and the three readers.
+    // The readers append to (or overwrite fields of) their output only when the file parses.
+    static QJsonObject formatSetlistToJSON(QList<setlist> setlists);
+    static QJsonObject formatPadsToJSON(QList<pad> pads);
+    static bool importSetlistInJSON(const QString &path, QList<setlist> &out);
+    static bool importPadsInJSON(const QString &path, QList<pad> &out);
+    static bool importConfigInJSON(const QString &path, ConfigParams &out);
+
+    // Firmware package file: a big-endian 32-bit manifest length, the JSON manifest, the image.
+    static bool unmergeFiles(const QString &path, QJsonDocument &manifest, FirmwarePackage &package,
+                             bool unused);
+    static bool unmergeFiles(const QString &path, QJsonDocument &manifest, QByteArray &image,
+                             bool unused);
+    static bool mergeFiles(const QString &binaryPath, const QString &manifestPath,
+                           const QString &outputPath);
+    static bool compareBinaryCRCWithManifest(QJsonDocument manifest, QByteArray data);
+    static QJsonDocument loadManifest(const QString &path);
+
+    // Prints one setlist as an A2 PDF sheet.
+    static void exportSetlistToPDF(QString path, setlist list, bool showBpm, bool showKey,
+                                   bool showLength);
+};
+
+#endif // FILEMANAGER_H

@@ -1,0 +1,291 @@
+// The embedded resources: every path decodes, the style sheet parses, and its rules take effect.
+#include <QDialog>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList g_messages;
+
+void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    // The offscreen platform's note on size hints says nothing about the style sheet.
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_messages.append(message);
+}
+
+// Collects warnings while alive, so a style sheet that Qt cannot parse fails the test.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        g_messages.clear();
+        m_previous = qInstallMessageHandler(captureMessages);
+    }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    QStringList messages() const { return g_messages; }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+QString readStyleSheet()
+{
+    QFile file(QStringLiteral(":/stylesheet.css"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// A window holding one widget of each class and object name that the sheet selects.
+QWidget *buildStyledWindow()
+{
+    auto *window = new QWidget;
+    window->setObjectName(QStringLiteral("mainwindow"));
+    auto *layout = new QVBoxLayout(window);
+    const QStringList labelNames = {
+        "top_label",          "left_label",           "filename",       "update_warning",
+        "update_instruction", "label_flashPercent",   "update_info",    "update_hint",
+        "kestil_info",        "in_groupbox_testMode", "in_groupbox_sn", "transfer",
+        "in_groupbox_param"};
+    for (const QString &name : labelNames) {
+        auto *label = new QLabel(name, window);
+        label->setObjectName(name);
+        layout->addWidget(label);
+    }
+    const QStringList buttonNames = {"push_update", "push_setlists", "push_debug",
+                                     "helpinfo",    "switch",        "transfer"};
+    for (const QString &name : buttonNames) {
+        auto *button = new QPushButton(name, window);
+        button->setObjectName(name);
+        layout->addWidget(button);
+    }
+    auto *group = new QGroupBox(QStringLiteral("Parameters"), window);
+    layout->addWidget(group);
+    return window;
+}
+
+QImage grabTransfer(const QString &styleSheet, const QString &cls)
+{
+    QWidget host;
+    host.setStyleSheet(styleSheet);
+    host.resize(80, 60);
+    auto *button = new QPushButton(&host);
+    button->setObjectName(QStringLiteral("transfer"));
+    button->setGeometry(10, 10, 50, 40);
+    button->setProperty("class", cls);
+    host.show();
+    return host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestResources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pathDecodes_data();
+    void pathDecodes();
+    void fontIsOutfit();
+    void styleSheetIsLargeUtf8();
+    void styleSheetParsesWithoutWarnings();
+    void brokenStyleSheetIsNoticed();
+    void transferClassChangesLook();
+    void labelFontsFollowObjectNames_data();
+    void labelFontsFollowObjectNames();
+};
+
+void TestResources::pathDecodes_data()
+{
+    QTest::addColumn<QString>("path");
+    const QStringList paths = {
+        ":/stylesheet.css",
+        ":/icon.ico",
+        ":/fonts/Outfit-VariableFont_wght.ttf",
+        ":/icons/ableton_logo.png",
+        ":/icons/protools_logo.png",
+        ":/icons/logic_logo.png",
+        ":/icons/reaper_logo.png",
+        ":/icons/midi_logo.png",
+        ":/icons/nivlen.png",
+        ":/icons/nivlen.svg",
+        ":/icons/kestil.svg",
+        ":/icons/kestilLogo.png",
+        ":/icons/kestilLogoGray.png",
+        ":/icons/kestilLogoGray.svg",
+        ":/icons/kestilLogoGreen.png",
+        ":/icons/kestilLogoGreen.svg",
+        ":/icons/laptopLogo.png",
+        ":/icons/laptopLogoGreen.png",
+        ":/icons/laptopLogoGreen.svg",
+        ":/icons/update.svg",
+        ":/icons/setlist.svg",
+        ":/icons/pads.svg",
+        ":/icons/configuration.svg",
+        ":/icons/configuration.png",
+        ":/icons/connected.svg",
+        ":/icons/not connected.svg",
+        ":/icons/connect_spare.svg",
+        ":/icons/warning.svg",
+        ":/icons/transferLeft.png",
+        ":/icons/transferRight.png",
+        ":/icons/importExport.svg",
+        ":/icons/readOnly.png",
+        ":/icons/add_setlist.png",
+        ":/icons/help white.svg",
+        ":/icons/up.png",
+        ":/icons/down.png",
+    };
+    for (const QString &path : paths)
+        QTest::newRow(qPrintable(path)) << path;
+}
+
+void TestResources::pathDecodes()
+{
+    QFETCH(QString, path);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+
+    QImage image;
+    if (path.endsWith(".svg")) {
+        QSvgRenderer renderer(path);
+        QVERIFY(renderer.isValid());
+        QVERIFY(!renderer.viewBoxF().isEmpty());
+        image = QImage(64, 64, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+    } else if (path.endsWith(".png") || path.endsWith(".ico")) {
+        QVERIFY(image.load(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.size() > 0);
+        return;
+    }
+    // A picture that draws nothing would be a broken file.
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y)
+        for (int x = 0; x < image.width() && !drawn; ++x)
+            drawn = qAlpha(image.pixel(x, y)) != 0;
+    QVERIFY2(drawn, "picture is fully transparent");
+}
+
+void TestResources::fontIsOutfit()
+{
+    QFile file(QStringLiteral(":/fonts/Outfit-VariableFont_wght.ttf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    QVERIFY(id >= 0);
+    // The variable font's default instance is its thinnest weight, which names the family.
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    QVERIFY2(!families.isEmpty() && families.first().startsWith(QStringLiteral("Outfit")),
+             qPrintable(families.join(',')));
+}
+
+void TestResources::styleSheetIsLargeUtf8()
+{
+    QFile file(QStringLiteral(":/stylesheet.css"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.size() > 8000);
+    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+}
+
+void TestResources::styleSheetParsesWithoutWarnings()
+{
+    const QString sheet = readStyleSheet();
+    QVERIFY(!sheet.isEmpty());
+    MessageCapture capture;
+    {
+        QScopedPointer<QWidget> window(buildStyledWindow());
+        window->setStyleSheet(sheet);
+        window->show();
+        window->grab();
+        QDialog dialog;
+        dialog.setStyleSheet(sheet);
+        dialog.show();
+        dialog.grab();
+    }
+    QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().join('\n')));
+}
+
+// The capture above can only be trusted if it sees the warning of a sheet Qt cannot parse.
+void TestResources::brokenStyleSheetIsNoticed()
+{
+    MessageCapture capture;
+    {
+        QWidget widget;
+        widget.setStyleSheet(QStringLiteral("QPushButton { color: red; "));
+        widget.show();
+        widget.grab();
+    }
+    QVERIFY(!capture.messages().isEmpty());
+}
+
+void TestResources::transferClassChangesLook()
+{
+    const QString sheet = readStyleSheet();
+    const QImage connected = grabTransfer(sheet, QStringLiteral("connected"));
+    const QImage disconnected = grabTransfer(sheet, QStringLiteral("disconnected"));
+    QVERIFY(!connected.isNull());
+    QCOMPARE(connected.size(), disconnected.size());
+    QVERIFY(connected != disconnected);
+    // Connected is the accent purple: more red and blue than green.
+    const QColor centre = connected.pixelColor(35, 30);
+    QVERIFY2(centre.blue() > centre.green() + 40, qPrintable(centre.name()));
+    // Disconnected is a grey wash: no channel far ahead of another.
+    const QColor grey = disconnected.pixelColor(35, 30);
+    QVERIFY2(qAbs(grey.blue() - grey.green()) < 40, qPrintable(grey.name()));
+}
+
+void TestResources::labelFontsFollowObjectNames_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("plain label") << "" << 14 << false << false;
+    QTest::newRow("page title") << "top_label" << 28 << true << false;
+    QTest::newRow("left bar text") << "left_label" << 13 << false << false;
+    QTest::newRow("file name pill") << "filename" << 13 << false << false;
+    QTest::newRow("update warning") << "update_warning" << 13 << true << false;
+    QTest::newRow("update instruction") << "update_instruction" << 14 << true << false;
+    QTest::newRow("flash percent") << "label_flashPercent" << 12 << true << false;
+    QTest::newRow("update hint") << "update_hint" << 11 << false << true;
+    QTest::newRow("device info") << "kestil_info" << 10 << false << false;
+    QTest::newRow("transfer caption") << "transfer" << 10 << false << false;
+    QTest::newRow("parameter caption") << "in_groupbox_param" << 12 << false << false;
+}
+
+void TestResources::labelFontsFollowObjectNames()
+{
+    QFETCH(QString, objectName);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QWidget host;
+    host.setStyleSheet(readStyleSheet());
+    auto *label = new QLabel(QStringLiteral("text"), &host);
+    label->setObjectName(objectName);
+    label->ensurePolished();
+    QCOMPARE(label->font().pixelSize(), pixelSize);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->font().italic(), italic);
+    QCOMPARE(label->font().family(), QStringLiteral("Outfit"));
+}
+
+QTEST_MAIN(TestResources)
+#include "tst_resources.moc"
