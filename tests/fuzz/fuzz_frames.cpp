@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // A fresh object per input keeps the never-sent queue from growing without bound; the
-    // read state shared by all objects carries over, as it does between device messages.
+    // A fresh object per input keeps the never-sent queue from growing without bound.
     Kestil kestil(true, 0);
     // The read state is shared by the whole program and only a button count, a setlist name or
     // a setlist count resets it: start every input from those, so texts piled up by earlier
