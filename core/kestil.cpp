@@ -1,5 +1,6 @@
 #include "kestil.h"
 
+#include "dfudetecter.h"
 #include "midimanager.h"
 
 #include <QLoggingCategory>
@@ -32,27 +33,34 @@ Kestil::Kestil(bool isVirtual, int version, QObject *parent)
 
     midiManager = new MidiManager(kestilPortNames, this);
 
-    // DFU detector: created here, right after the MIDI link, once the firmware-update side lands.
+    dfuDetecter = new DFUdetecter(this);
 
     connect(midiManager, &MidiManager::midiMessageReceived, this, &Kestil::onMidiMessageReceived);
     connect(midiManager, &MidiManager::midiConnectionStatusChanged, this,
             &Kestil::onMidiConnectionStatusChanged);
 
-    // DFU detector signals: connected here, after the MIDI connections.
+    connect(dfuDetecter, &DFUdetecter::dfuStatusChange, this, &Kestil::onDfuStatusChanged);
+    connect(dfuDetecter, &DFUdetecter::flashProgress, this, &Kestil::dfuFlashProgress);
+    connect(dfuDetecter, &DFUdetecter::flashPhase, this, &Kestil::dfuFlashPhase);
+    connect(dfuDetecter, &DFUdetecter::initializationFailed, this, &Kestil::dfuUnavailable);
+    connect(dfuDetecter, &DFUdetecter::driverMissing, this, &Kestil::dfuDriverMissing);
 
     replyTimer = new QTimer(this);
     connect(replyTimer, &QTimer::timeout, this, &Kestil::onExpectedMessageTimeout);
     pingTimer = new QTimer(this);
     connect(pingTimer, &QTimer::timeout, this, &Kestil::onPingTimeout);
 
-    // DFU wait timer: created here, after the reply and ping timers.
+    dfuWaitTimer = new QTimer(this);
+    connect(dfuWaitTimer, &QTimer::timeout, this, &Kestil::onDfuWaitPoll);
 
     auto *pump = new QTimer(this);
     pump->setInterval(pumpIntervalMs);
     connect(pump, &QTimer::timeout, this, &Kestil::processQueue);
     pump->start();
 
-    // DFU detection start: posted here as a queued call, once the pump runs.
+    // Started once the event loop runs; a failure arrives as dfuUnavailable.
+    QMetaObject::invokeMethod(
+        this, [this] { dfuDetecter->launch(); }, Qt::QueuedConnection);
 }
 
 Kestil::~Kestil()
@@ -61,7 +69,8 @@ Kestil::~Kestil()
         replyTimer->stop();
     if (pingTimer && pingTimer->isActive())
         pingTimer->stop();
-    // DFU detector: stopped here, before the children are deleted.
+    if (dfuDetecter)
+        dfuDetecter->stop();
 }
 
 QString Kestil::commandName(quint8 command)
@@ -165,6 +174,8 @@ void Kestil::onExpectedMessageTimeout()
     commandQueue.clear();
     if (replyTimer)
         replyTimer->stop();
+    // The queue is empty now, so no read is running any more.
+    clearReadPending();
 }
 
 void Kestil::onPingTimeout()

@@ -2,6 +2,7 @@
 #define KESTIL_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 #include "kestildata.h"
 #include "payload.h"
 
+class DFUdetecter;
 class MidiManager;
 class QTimer;
 
@@ -86,6 +88,68 @@ public:
     int apiVersion = 0;
     bool virtualDevice = false;
 
+    // Device commands and the read and write sequences built on them.
+    static constexpr int maxDeviceSetlists = 10;
+    static constexpr int maxTracksShortSetlist = 20; // setlists of type shortSetlistType
+    static constexpr int maxTracksPerSetlist = 120;
+    static constexpr int shortSetlistType = 2;
+
+    void retrieveConfiguration();
+    void retrieveSetlists();
+    void retrievePads();
+    void transferConfiguration(ConfigParams config);
+    void transferPads(QList<pad> pads);
+    void transferSetlist(QList<setlist> setlists);
+    void setSerialNumber(unsigned int serialNumber);
+    void setDateCode(unsigned int dateCode);
+    void startTestMode();
+    static setlist cleanSetlist(setlist s);
+    void fillPadList(QList<QString> texts);
+    void fillSetlistList(QList<QString> lines);
+    // Device button that holds pad i of KestilData::pads.
+    static int deviceButtonForPad(int padIndex);
+    // A reply time-out ended every read under way.
+    void clearReadPending();
+
+    int dataAvailable = 0;
+    bool configReadPending = false;
+    bool padReadPending = false;
+    bool setlistReadPending = false;
+    int lastFirmwareVersion = -1;
+
+    // Connection state and the hand-over of a firmware update to the DFU detector.
+    static constexpr int dfuWaitPollMs = 500;
+    static constexpr int dfuWaitLimitMs = 10000;
+    // Firmware from this version on has another flash layout: crossing it needs a mass erase.
+    static constexpr int massEraseBoundaryVersion = 600;
+    static constexpr quint32 bootloaderAddress = 0x08000000;
+    // Command byte of the DFU mode request, which is no command of EVENT_LIST_V1.
+    static constexpr quint8 dfuRequestCommand = 0x10;
+    // The device obeys the DFU mode request only behind this pattern. The setting
+    // dfuGuardPatternSetting (eight hexadecimal digits) replaces it without a rebuild.
+    static const QByteArray defaultDfuGuardPattern;
+    static const QString dfuGuardPatternSetting;
+    static QByteArray dfuGuardPattern();
+
+    void setDFUPackage(const FirmwarePackage &package);
+    void setDFUBinary(QByteArray image);
+    void updateKestil(bool force);
+    void recomputeState(bool forceSignal);
+    void setDeviceInDFUMode();
+    void abortUpdate(const QString &reason);
+    void stopDfuWait();
+
+    KESTIL_STATE state = DISCONNECTED;
+    int portType = DISCONNECTED;
+    DFUdetecter *dfuDetecter = nullptr;
+    QTimer *dfuWaitTimer = nullptr;
+    QElapsedTimer dfuWaitClock;
+    bool dfuRequested = false;
+    bool updateStepRunning = false;
+    bool updateForce = false;
+    bool updatePending = false;
+    FirmwarePackage dfuPackage;
+
 signals:
     void connectionStatusChange();
     void configurationChange();
@@ -102,11 +166,17 @@ signals:
 public slots:
     void onMidiMessageReceived(QByteArray message);
     void onMidiConnectionStatusChanged();
+    void onDfuStatusChanged();
+    void onDfuWaitPoll();
     void onExpectedMessageTimeout();
     void onPingTimeout();
     void processQueue();
 
 private:
+    void updateKestilStep(bool force);
+    // A step of the update, guarded against a nested call through a signal delivered inside it.
+    void runUpdateStep(bool force);
+
     // What a device message does, by command byte; runs for every accepted frame.
     void handleDeviceMessage(quint8 command, const QByteArray &payload);
 

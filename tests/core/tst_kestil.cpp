@@ -204,11 +204,19 @@ void TestKestil::firstPingCarriesOne()
         logCapture->count("Expected command received: EVENT_REFLASHER_PING_KESTIL_READY (0x2b)"),
         1);
 
-    // Once the firmware version is known the ping carries 0.
-    kestil->firmwareVersionReceived = true;
-    QTRY_COMPARE_WITH_TIMEOUT(sim->receivedMessages().size(), 2,
-                              Kestil::pingIntervalMs + deliveryTimeoutMs);
-    QCOMPARE(sim->receivedMessages().at(1), hex("f0412b303cf7"));
+    // Its reply starts the configuration read; once the firmware version is known the ping
+    // carries 0.
+    QTRY_VERIFY_WITH_TIMEOUT(kestil->firmwareVersionReceived, deliveryTimeoutMs);
+    auto pings = [&] {
+        QList<QByteArray> found;
+        for (const QByteArray &f : sim->receivedMessages()) {
+            if (isPing(f))
+                found.append(f);
+        }
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(pings().size(), 2, Kestil::pingIntervalMs + deliveryTimeoutMs);
+    QCOMPARE(pings().at(1), hex("f0412b303cf7"));
 }
 
 void TestKestil::framesOnTheWire()
@@ -277,6 +285,8 @@ void TestKestil::droppedReplyTimesOut()
 {
     Kestil *kestil = connectedKestil();
     QVERIFY(kestil && kestil->midiManager->connected);
+    // Ping replies then start no configuration read.
+    kestil->firmwareVersionReceived = true;
     sim->device().dropReplies = 1;
 
     kestil->constructAndSendCommand(Kestil::EVENT_SET_SETLIST_SAVE);
@@ -327,6 +337,8 @@ void TestKestil::malformedFramesDoNotRelease()
 {
     Kestil *kestil = connectedKestil();
     QVERIFY(kestil && kestil->midiManager->connected);
+    // Ping replies then start no configuration read.
+    kestil->firmwareVersionReceived = true;
     sim->device().dropReplies = 1;
 
     kestil->constructAndSendCommand(Kestil::EVENT_SET_SETLIST_SAVE);

@@ -114,11 +114,14 @@ JackFixture::StartResult JackFixture::startServer(QString *error)
         if (getppid() != parent)
             _exit(1);
     });
+    // Synchronous mode: the server waits for a late client instead of dropping the MIDI events
+    // of that cycle, which a loaded machine would otherwise lose now and then.
     jackd->start(QStringLiteral("jackd"),
-                 {QStringLiteral("--no-realtime"), QStringLiteral("--timeout"),
-                  QString::number(clientTimeoutMs), QStringLiteral("--name"), name,
-                  QStringLiteral("-d"), QStringLiteral("dummy"), QStringLiteral("-r"),
-                  QStringLiteral("48000"), QStringLiteral("-p"), QStringLiteral("128")});
+                 {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
+                  QStringLiteral("--timeout"), QString::number(clientTimeoutMs),
+                  QStringLiteral("--name"), name, QStringLiteral("-d"), QStringLiteral("dummy"),
+                  QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                  QStringLiteral("128")});
     if (!jackd->waitForStarted(startTimeoutMs)) {
         if (error)
             *error = QStringLiteral("jackd could not be started: ") + jackd->errorString();

@@ -1,8 +1,11 @@
 #include "kestilsim.h"
 
+#include "kestil.h"
 #include "midimanager.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -18,11 +21,18 @@ qint64 processClockMs()
 }
 
 constexpr unsigned int inputQueueLimit = 100;
+constexpr int dfuWatchIntervalMs = 100;
+const QByteArray dfuLine = QByteArrayLiteral("dfu=");
+const QByteArray executedLine = QByteArrayLiteral("executed=");
 } // namespace
 
-KestilSim::KestilSim(const QString &name, QObject *parent) : QObject(parent), deviceName(name)
+KestilSim::KestilSim(const QString &name, QObject *parent)
+    : QObject(parent), dfuGuard(Kestil::defaultDfuGuardPattern), deviceName(name),
+      dfuWatch(new QTimer(this))
 {
     processClockMs();
+    dfuWatch->setInterval(dfuWatchIntervalMs);
+    connect(dfuWatch, &QTimer::timeout, this, &KestilSim::checkFlashed);
 }
 
 KestilSim::~KestilSim()
@@ -128,6 +138,8 @@ void KestilSim::inputCallback(double timeStamp, std::vector<unsigned char> *mess
 void KestilSim::handleMessage(const QByteArray &bytes)
 {
     emit messageReceived(bytes);
+    if (handleDfuRequest(bytes))
+        return;
     const QList<QByteArray> replies = logic.handleMessage(bytes);
     for (const QByteArray &reply : replies) {
         if (replyDelayMs > 0) {
@@ -149,4 +161,50 @@ void KestilSim::send(const QByteArray &bytes)
     record(Event::Sent, bytes);
     out->sendMessage(reinterpret_cast<const unsigned char *>(bytes.constData()),
                      size_t(bytes.size()));
+}
+
+// F0 41 10 and the four guard bytes: no reply. With the right guard the device reboots into its
+// boot loader, leaving MIDI.
+bool KestilSim::handleDfuRequest(const QByteArray &bytes)
+{
+    const KestilSimDevice::Frame frame = KestilSimDevice::parseFrame(bytes);
+    if (!frame.valid || frame.command != Kestil::dfuRequestCommand)
+        return false;
+    const bool obeyed = frame.payload == dfuGuard;
+    if (!obeyed) {
+        ++dfuRequestsRefused;
+        emit dfuRequested(false);
+        return true;
+    }
+    ++dfuRequestsObeyed;
+    stop();
+    if (!dfuStateFile.isEmpty()) {
+        QSaveFile file(dfuStateFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(dfuLine + dfuUsbIndex.toLatin1() + '\n');
+            file.commit();
+        }
+        dfuWatch->start();
+    }
+    emit dfuRequested(true);
+    return true;
+}
+
+// The stand-in library marks the state file once it has started the new firmware.
+void KestilSim::checkFlashed()
+{
+    QFile file(dfuStateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(executedLine))
+            continue;
+        dfuWatch->stop();
+        QFile::remove(dfuStateFile);
+        logic.state.firmwareVersion = flashedFirmwareVersion;
+        start();
+        return;
+    }
 }

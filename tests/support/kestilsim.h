@@ -11,6 +11,8 @@
 
 #include <RtMidi.h>
 
+class QTimer;
+
 #include <memory>
 #include <vector>
 
@@ -55,8 +57,19 @@ public:
     // The MIDI system the program uses here: the first compiled one that can be started.
     static bool pickApi(RtMidi::Api *api, QString *error = nullptr);
 
+    // DFU mode. A request carrying dfuGuard makes the device leave MIDI; with a state file it
+    // then shows as the DFU device dfuUsbIndex of the stand-in programming library, and once the
+    // stand-in has run the new firmware it comes back on MIDI reporting flashedFirmwareVersion.
+    void setDfuStateFile(const QString &path) { dfuStateFile = path; }
+    QByteArray dfuGuard;
+    QString dfuUsbIndex = QStringLiteral("KSIM0001");
+    quint32 flashedFirmwareVersion = 0;
+    int dfuRequestsObeyed = 0;
+    int dfuRequestsRefused = 0;
+
 signals:
     void messageReceived(QByteArray bytes);
+    void dfuRequested(bool obeyed);
 
 private:
     static void inputCallback(double timeStamp, std::vector<unsigned char> *message,
@@ -64,12 +77,16 @@ private:
     void record(Event::Kind kind, const QByteArray &bytes);
     void handleMessage(const QByteArray &bytes);
     void send(const QByteArray &bytes);
+    bool handleDfuRequest(const QByteArray &bytes);
+    void checkFlashed();
 
     QString deviceName;
     KestilSimDevice logic;
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
     int generation = 0; // replies still waiting belong to the run that received their command
+    QString dfuStateFile;
+    QTimer *dfuWatch = nullptr;
 
     mutable QMutex eventsMutex;
     QList<Event> eventLog;

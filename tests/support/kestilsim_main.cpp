@@ -26,13 +26,45 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOption(QStringLiteral("reply-delay"),
                                          QStringLiteral("Delay before every reply."),
                                          QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({nameOption, apiOption, bitsOption, delayOption});
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("JSON file with the device's content."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption exampleOption(
+        QStringLiteral("example"),
+        QStringLiteral("Fill every button and ten setlists of 120 tracks."));
+    const QCommandLineOption stateFileOption(
+        QStringLiteral("dfu-state-file"),
+        QStringLiteral("State file shared with the stand-in programming library (DFU mode)."),
+        QStringLiteral("file"), qEnvironmentVariable("KESTIL_STANDIN_STATE_FILE"));
+    const QCommandLineOption flashedOption(
+        QStringLiteral("flashed-version"),
+        QStringLiteral("Firmware version reported after a flash."), QStringLiteral("n"),
+        QStringLiteral("0"));
+    const QCommandLineOption guardOption(
+        QStringLiteral("dfu-guard"),
+        QStringLiteral("Guard pattern of the DFU mode request, eight hexadecimal digits."),
+        QStringLiteral("hex"));
+    parser.addOptions({nameOption, apiOption, bitsOption, delayOption, seedOption, exampleOption,
+                       stateFileOption, flashedOption, guardOption});
     parser.process(app);
 
     KestilSim sim(parser.value(nameOption));
     sim.device().apiVersion = parser.value(apiOption).toInt();
     sim.device().dataAvailable = parser.value(bitsOption).toInt();
     sim.replyDelayMs = parser.value(delayOption).toInt();
+    sim.setDfuStateFile(parser.value(stateFileOption));
+    sim.flashedFirmwareVersion = parser.value(flashedOption).toUInt();
+    if (parser.isSet(guardOption))
+        sim.dfuGuard = QByteArray::fromHex(parser.value(guardOption).toLatin1());
+    if (parser.isSet(exampleOption))
+        sim.device().state.fillExample(KestilSimState::maxSetlists, 120);
+    if (parser.isSet(seedOption)) {
+        QString seedError;
+        if (!sim.device().state.loadFile(parser.value(seedOption), &seedError)) {
+            QTextStream(stderr) << "kestil-sim: " << seedError << Qt::endl;
+            return 1;
+        }
+    }
 
     QTextStream out(stdout);
     QObject::connect(&sim, &KestilSim::messageReceived, &app, [&out](const QByteArray &bytes) {

@@ -41,19 +41,33 @@ QList<QByteArray> KestilSimDevice::handleMessage(const QByteArray &bytes)
         return {};
     frames.append(frame);
 
-    QByteArray payload;
-    if (frame.command == pingCommand)
-        payload = QByteArray::number(apiVersion) + '<' + QByteArray::number(dataAvailable) + '<';
+    QList<KestilSimState::Message> answer;
+    if (frame.command == pingCommand) {
+        const QByteArray payload =
+            QByteArray::number(apiVersion) + '<' + QByteArray::number(dataAvailable) + '<';
+        dataAvailable = 0;
+        answer.append(KestilSimState::Message{frame.command, payload});
+    } else {
+        answer = state.answer(frame.command, frame.payload);
+    }
 
     if (dropReplies > 0) {
         --dropReplies;
         return {};
     }
-    const quint8 command = (replyCommandOverride >= 0 && replyCommandOverride <= 0xFF)
-                               ? quint8(replyCommandOverride)
-                               : frame.command;
-    QByteArray reply = buildFrame(command, payload);
-    if (replyTruncated)
-        reply.truncate(truncatedFrameSize);
-    return {reply};
+    QList<QByteArray> replies;
+    for (qsizetype i = 0; i < answer.size(); ++i) {
+        if (i > 0) {
+            replies.append(buildFrame(answer.at(i).command, answer.at(i).payload));
+            continue;
+        }
+        const quint8 command = (replyCommandOverride >= 0 && replyCommandOverride <= 0xFF)
+                                   ? quint8(replyCommandOverride)
+                                   : frame.command;
+        QByteArray reply = buildFrame(command, answer.at(i).payload);
+        if (replyTruncated)
+            reply.truncate(truncatedFrameSize);
+        replies.append(reply);
+    }
+    return replies;
 }

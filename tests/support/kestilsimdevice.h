@@ -1,6 +1,8 @@
 #ifndef KESTILSIMDEVICE_H
 #define KESTILSIMDEVICE_H
 
+#include "kestilsimstate.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -27,14 +29,19 @@ public:
     // The replies to one received message, in sending order (empty: no reply).
     QList<QByteArray> handleMessage(const QByteArray &bytes);
 
-    // Answers of the ping reply.
+    // Answers of the ping reply. Each data-available bit is cleared once reported.
     int apiVersion = 3;
     int dataAvailable = 0;
 
+    // What the device holds and how it answers the rest of the catalogue.
+    KestilSimState state;
+
     // Test knobs.
-    int dropReplies = 0;           // the next n replies are not sent
+    int dropReplies = 0;           // the next n commands get no message at all
     int replyCommandOverride = -1; // when 0..255, replies carry this command byte instead
     bool replyTruncated = false;   // replies are cut to three bytes (F0 41 cmd)
+    // Only the acknowledgement carries the two knobs above; the messages that follow it (a
+    // setlist's name, tracks and end) go out unchanged.
 
     QList<Frame> frames; // every valid frame received, in order
 };
