@@ -311,8 +311,9 @@ void Kestil::fillSetlistList(QList<QString> lines)
     setlist s;
     s.type = getNumberFromBuffer(lines.at(1), 0);
     s.name = getStringFromBuffer(lines.at(1), 1);
+    // One arg() call: a chained one would read place markers inside the name.
     qCInfo(catKestil).noquote()
-        << QStringLiteral("Setlist name:%1 | type:%2 ").arg(s.name).arg(s.type);
+        << QStringLiteral("Setlist name:%1 | type:%2 ").arg(s.name, QString::number(s.type));
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         track t;

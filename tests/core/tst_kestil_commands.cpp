@@ -82,6 +82,7 @@ private slots:
     void buttonRead();
     void buttonCountZeroEndsRead();
     void setlistRead();
+    void setlistNameLoggedAsIs();
     void setlistCountZeroEmptiesList();
     void timeoutEndsReads();
     void testReports_data();
@@ -282,6 +283,16 @@ void TestKestilCommands::setlistRead()
 
     QCOMPARE(describe(k.data->setlists),
              (QStringList{"5|Friday", "  Am|185|120|Intro|64", "  ||||0", "2|"}));
+}
+
+// A setlist name is the user's text: place markers in it must reach the log unchanged.
+void TestKestilCommands::setlistNameLoggedAsIs()
+{
+    Kestil k(false, 0);
+    QTest::ignoreMessage(QtInfoMsg, "Setlist name:50%2 off%1 | type:2 ");
+    k.fillSetlistList({QStringLiteral("0"), QStringLiteral("2<50%2 off%1<")});
+    QCOMPARE(k.data->setlists.size(), 1);
+    QCOMPARE(k.data->setlists.at(0).name, QStringLiteral("50%2 off%1"));
 }
 
 void TestKestilCommands::setlistCountZeroEmptiesList()
