@@ -110,6 +110,7 @@ private slots:
     void flashEndsInFailure_data();
     void flashEndsInFailure();
     void nestedUpdateIsIgnored();
+    void waitPollAfterUpdateEndedOnlyStops();
     void masterPortsNotForced();
     void disconnectClearsDataBeforeState();
     void fullUpdateOnSparePorts();
@@ -362,6 +363,33 @@ void TestKestilUpdate::nestedUpdateIsIgnored()
     kestil->updateKestil(false);
     QCOMPARE(failed.count(), 1);
     QVERIFY(!kestil->updateStepRunning);
+}
+
+void TestKestilUpdate::waitPollAfterUpdateEndedOnlyStops()
+{
+    kestil = readyKestil();
+    QVERIFY(kestil);
+    // Everything a step needs to flash at once is there: only the ended update holds it back.
+    kestil->lastFirmwareVersion = 610;
+    kestil->setDFUPackage(package(620, true));
+    standin->setDevices("USB1");
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, kConnectMs);
+    kestil->dfuRequested = true;
+    kestil->dfuWaitClock.start();
+    kestil->dfuWaitTimer->start(Kestil::dfuWaitPollMs);
+    QVERIFY(!kestil->updatePending);
+
+    QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
+    QSignalSpy changes(kestil.get(), &Kestil::connectionStatusChange);
+    QMetaObject::invokeMethod(kestil.get(), "onDfuWaitPoll");
+    QVERIFY(!kestil->dfuWaitTimer->isActive());
+    QVERIFY(!kestil->dfuWaitClock.isValid());
+    QVERIFY(!kestil->dfuRequested);
+    QCOMPARE(kestil->state, Kestil::DFU);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(changes.count(), 0);
+    QTest::qWait(1500);
+    QCOMPARE(standin->callCount("connectDfuBootloader"), 0);
 }
 
 void TestKestilUpdate::masterPortsNotForced()
