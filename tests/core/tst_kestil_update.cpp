@@ -115,6 +115,7 @@ private slots:
     void disconnectClearsDataBeforeState();
     void fullUpdateOnSparePorts();
     void deviceReturnsMidWaitThenTimesOut();
+    void deviceReturnsOnMasterPortsMidWait();
     void missingLibrary();
 
 private:
@@ -516,6 +517,33 @@ void TestKestilUpdate::deviceReturnsMidWaitThenTimesOut()
              qPrintable(QStringLiteral("%1 / %2").arg(waited).arg(clockAtSecond)));
     QCOMPARE(kestil->state, Kestil::DISCONNECTED);
     QVERIFY(!kestil->dfuWaitTimer->isActive());
+}
+
+void TestKestilUpdate::deviceReturnsOnMasterPortsMidWait()
+{
+    sim = startSim(QStringLiteral("Kestil Spare"), 610);
+    QVERIFY(sim);
+    kestil = readyKestil();
+    QVERIFY(kestil);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, kConnectMs);
+    kestil->setDFUPackage(package(620, true));
+
+    QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
+    kestil->updateKestil(false);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->dfuRequestsObeyed, 1, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->portType, int(Kestil::DISCONNECTED), kConnectMs);
+    QCOMPARE(kestil->state, Kestil::DFU_WAIT);
+
+    // It comes back, within the wait, on its master ports: an update that was not forced stops.
+    std::unique_ptr<KestilSim> master = startSim(QStringLiteral("Kestil Master"), 610);
+    QVERIFY(master);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kConnectMs);
+    QCOMPARE(failed.at(0).at(0).toString(), kNotConnected);
+    QVERIFY(!kestil->dfuWaitClock.isValid());
+    QCOMPARE(kestil->state, Kestil::MASTER);
+    QTest::qWait(500);
+    QVERIFY(dfuRequests(*master).isEmpty());
+    kestil.reset();
 }
 
 void TestKestilUpdate::missingLibrary()
