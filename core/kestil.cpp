@@ -46,8 +46,10 @@ Kestil::Kestil(bool isVirtual, int version, QObject *parent)
     connect(dfuDetecter, &DFUdetecter::driverMissing, this, &Kestil::dfuDriverMissing);
 
     replyTimer = new QTimer(this);
+    replyTimer->setInterval(replyTimeoutMs);
     connect(replyTimer, &QTimer::timeout, this, &Kestil::onExpectedMessageTimeout);
     pingTimer = new QTimer(this);
+    pingTimer->setInterval(pingIntervalMs);
     connect(pingTimer, &QTimer::timeout, this, &Kestil::onPingTimeout);
 
     dfuWaitTimer = new QTimer(this);

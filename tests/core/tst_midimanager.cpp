@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -68,6 +69,7 @@ private slots:
     void sendWhileDisconnected();
     void receivesEveryKeptMessage();
     void unplugAndReplug();
+    void unplugNoticedBySend();
     void failedOpen_data();
     void failedOpen();
     void noMidiServer();
@@ -285,6 +287,26 @@ void TestMidiManager::unplugAndReplug()
     manager->sendMidiMessage(hex("f031"));
     QTRY_COMPARE_WITH_TIMEOUT(sim->receivedMessages(), QList<QByteArray>{hex("f0413155f7")},
                               deliveryTimeoutMs);
+}
+
+void TestMidiManager::unplugNoticedBySend()
+{
+    QSignalSpy *spyPointer = nullptr;
+    MidiManager *manager = connectedManager(&spyPointer);
+    std::unique_ptr<QSignalSpy> spy(spyPointer);
+    QVERIFY(manager && manager->connected);
+    // Without the poll, only the send itself can notice that the device went away.
+    manager->pollTimer->stop();
+    sim->stop();
+    logCapture->clear();
+
+    manager->sendMidiMessage(hex("f031"));
+    QCOMPARE(spy->count(), 2);
+    QVERIFY(!manager->connected);
+    QCOMPARE(manager->connectionStatus, 2);
+    QCOMPARE(logCapture->count("Disconnected from"), 1);
+    QCOMPARE(logCapture->count("Midi message not sent - no device connected"), 1);
+    QCOMPARE(logCapture->count("Midi message sent:"), 0);
 }
 
 void TestMidiManager::failedOpen_data()

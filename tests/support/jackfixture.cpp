@@ -26,7 +26,8 @@ const char jackShmFolder[] = "/dev/shm";
 // Server names are this prefix and a slot number.
 const char serverPrefix[] = "kestil-test-";
 constexpr int serverSlots = 6;
-constexpr int slotWaitMs = 60000;
+// Starts that failed although jackd could be run, before the fixture gives up.
+constexpr int maxFailedStarts = 3;
 constexpr int slotRetryMs = 500;
 
 bool alsaSequencerWorks()
@@ -56,9 +57,12 @@ bool JackFixture::start(QString *error)
 
     // JACK keeps a machine-wide table of a few servers, and a server that is killed keeps its
     // entry until a server of the same name starts again. Names therefore come from a small pool,
-    // each held through a lock file by one test process at a time.
-    const QDeadlineTimer deadline(slotWaitMs);
-    while (!deadline.hasExpired()) {
+    // each held through a lock file by one test process at a time. Every holder ends (the lock
+    // goes with its process), so a test that finds the pool full waits for a name rather than
+    // failing; the test's own time-out bounds the wait.
+    int failedStarts = 0;
+    bool toldWaiting = false;
+    for (;;) {
         for (int slot = 0; slot < serverSlots; ++slot) {
             auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(
                 QStringLiteral("%1%2.lock").arg(QLatin1String(serverPrefix)).arg(slot)));
@@ -68,20 +72,26 @@ bool JackFixture::start(QString *error)
             name = QLatin1String(serverPrefix) + QString::number(slot);
             removeLeftovers();
             QString reason;
-            if (startServer(&reason))
+            const StartResult result = startServer(&reason);
+            if (result == StartResult::Started)
                 return true;
-            if (error)
-                *error = reason;
             slotLock.reset();
+            // A missing jackd, or a server that keeps failing, will not get better by waiting.
+            if (result == StartResult::CannotRun || ++failedStarts >= maxFailedStarts) {
+                if (error)
+                    *error = reason;
+                return false;
+            }
+        }
+        if (!toldWaiting) {
+            qInfo("Every JACK server name of the test pool is in use; waiting for one.");
+            toldWaiting = true;
         }
         QThread::msleep(slotRetryMs);
     }
-    if (error && error->isEmpty())
-        *error = QStringLiteral("No JACK server name is free for this test.");
-    return false;
 }
 
-bool JackFixture::startServer(QString *error)
+JackFixture::StartResult JackFixture::startServer(QString *error)
 {
     folder = std::make_unique<QTemporaryDir>();
     // Every JACK client of this process (RtMidi's included) talks to this server only.
@@ -116,13 +126,13 @@ bool JackFixture::startServer(QString *error)
         if (error)
             *error = QStringLiteral("jackd could not be started: ") + jackd->errorString();
         jackd.reset();
-        return false;
+        return StartResult::CannotRun;
     }
     if (!waitUntilReady(error)) {
-        stop();
-        return false;
+        stopServer();
+        return StartResult::Failed;
     }
-    return true;
+    return StartResult::Started;
 }
 
 bool JackFixture::waitUntilReady(QString *error)
@@ -159,6 +169,12 @@ void JackFixture::stop()
 {
     if (!jackd)
         return;
+    stopServer();
+    slotLock.reset();
+}
+
+void JackFixture::stopServer()
+{
     if (jackd->state() != QProcess::NotRunning) {
         jackd->terminate();
         if (!jackd->waitForFinished(stopTimeoutMs)) {
@@ -168,7 +184,6 @@ void JackFixture::stop()
     }
     jackd.reset();
     removeLeftovers();
-    slotLock.reset();
 }
 
 // A server that was killed (this slot's earlier user, or ours) leaves its sockets and

@@ -28,7 +28,10 @@ public:
     QString serverName() const { return name; }
 
 private:
-    bool startServer(QString *error);
+    enum class StartResult { Started, Failed, CannotRun };
+
+    StartResult startServer(QString *error);
+    void stopServer();
     bool waitUntilReady(QString *error);
     void removeLeftovers();
 
