@@ -10,6 +10,7 @@ namespace {
 Q_LOGGING_CATEGORY(catMidi, "midi")
 
 constexpr int pollIntervalMs = 1000;
+constexpr unsigned long jackPortSettleMs = 50;
 constexpr unsigned int inputQueueLimit = 100;
 // RtMidi's own default client and port names.
 const std::string inClientName = "RtMidi Input Client";
@@ -48,8 +49,41 @@ MidiManager::~MidiManager()
 {
     pollTimer->stop();
     delete pollTimer;
-    delete rtMidiOut;
-    delete rtMidiIn;
+    deletePort(rtMidiOut);
+    deletePort(rtMidiIn);
+}
+
+namespace {
+
+// RtMidi 5.0's JACK ports are torn down while a JACK process cycle may still be running (the
+// output frees its send buffer before it closes its client), so a cycle that began just before
+// the port was closed can touch freed memory. Closing the port first and letting a few cycles
+// pass closes that window.
+template <typename Port> void settleAndDelete(Port *port)
+{
+    if (!port)
+        return;
+    if (port->getCurrentApi() == RtMidi::UNIX_JACK) {
+        try {
+            port->closePort();
+        } catch (const RtMidiError &) {
+            // Closing only fails when there is nothing to close.
+        }
+        QThread::msleep(jackPortSettleMs);
+    }
+    delete port;
+}
+
+} // namespace
+
+void MidiManager::deletePort(RtMidiOut *port)
+{
+    settleAndDelete(port);
+}
+
+void MidiManager::deletePort(RtMidiIn *port)
+{
+    settleAndDelete(port);
 }
 
 std::vector<RtMidi::Api> MidiManager::apiOrder()

@@ -36,6 +36,9 @@ public:
 
     // The RtMidi systems in the order they are tried; the first that can be started is used.
     static std::vector<RtMidi::Api> apiOrder();
+    // Delete a port object without racing the MIDI system's own thread (see the .cpp).
+    static void deletePort(RtMidiOut *port);
+    static void deletePort(RtMidiIn *port);
 
     // Read by the owner (link status, and the port names to tell a master from a spare pair).
     QStringList deviceNames;

@@ -418,6 +418,11 @@ void TestKestilUpdate::disconnectClearsDataBeforeState()
     QVERIFY(kestil);
     QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, kConnectMs);
     QTRY_COMPARE_WITH_TIMEOUT(kestil->data->firmwareVersion, 577u, kConnectMs);
+    // Let the start-up read finish, so its later replies can't add change signals of their own.
+    QTRY_VERIFY_WITH_TIMEOUT(!kestil->configReadPending && !kestil->waitingForReply
+                                 && kestil->commandQueue.isEmpty()
+                                 && kestil->receivedMessages.isEmpty(),
+                             kConnectMs);
 
     QStringList order;
     connect(kestil.get(), &Kestil::configurationChange, this, [&] { order << "configuration"; });

@@ -85,8 +85,8 @@ bool KestilSim::start(QString *error)
 
 void KestilSim::stop()
 {
-    in.reset();
-    out.reset();
+    MidiManager::deletePort(in.release());
+    MidiManager::deletePort(out.release());
     ++generation;
 }
 
