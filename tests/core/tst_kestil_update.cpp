@@ -110,10 +110,12 @@ private slots:
     void flashEndsInFailure_data();
     void flashEndsInFailure();
     void nestedUpdateIsIgnored();
+    void waitPollAfterUpdateEndedOnlyStops();
     void masterPortsNotForced();
     void disconnectClearsDataBeforeState();
     void fullUpdateOnSparePorts();
     void deviceReturnsMidWaitThenTimesOut();
+    void deviceReturnsOnMasterPortsMidWait();
     void missingLibrary();
 
 private:
@@ -364,6 +366,33 @@ void TestKestilUpdate::nestedUpdateIsIgnored()
     QVERIFY(!kestil->updateStepRunning);
 }
 
+void TestKestilUpdate::waitPollAfterUpdateEndedOnlyStops()
+{
+    kestil = readyKestil();
+    QVERIFY(kestil);
+    // Everything a step needs to flash at once is there: only the ended update holds it back.
+    kestil->lastFirmwareVersion = 610;
+    kestil->setDFUPackage(package(620, true));
+    standin->setDevices("USB1");
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, kConnectMs);
+    kestil->dfuRequested = true;
+    kestil->dfuWaitClock.start();
+    kestil->dfuWaitTimer->start(Kestil::dfuWaitPollMs);
+    QVERIFY(!kestil->updatePending);
+
+    QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
+    QSignalSpy changes(kestil.get(), &Kestil::connectionStatusChange);
+    QMetaObject::invokeMethod(kestil.get(), "onDfuWaitPoll");
+    QVERIFY(!kestil->dfuWaitTimer->isActive());
+    QVERIFY(!kestil->dfuWaitClock.isValid());
+    QVERIFY(!kestil->dfuRequested);
+    QCOMPARE(kestil->state, Kestil::DFU);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(changes.count(), 0);
+    QTest::qWait(1500);
+    QCOMPARE(standin->callCount("connectDfuBootloader"), 0);
+}
+
 void TestKestilUpdate::masterPortsNotForced()
 {
     sim = startSim(QStringLiteral("kestil master"), 610);
@@ -493,6 +522,33 @@ void TestKestilUpdate::deviceReturnsMidWaitThenTimesOut()
              qPrintable(QStringLiteral("%1 / %2").arg(waited).arg(clockAtSecond)));
     QCOMPARE(kestil->state, Kestil::DISCONNECTED);
     QVERIFY(!kestil->dfuWaitTimer->isActive());
+}
+
+void TestKestilUpdate::deviceReturnsOnMasterPortsMidWait()
+{
+    sim = startSim(QStringLiteral("Kestil Spare"), 610);
+    QVERIFY(sim);
+    kestil = readyKestil();
+    QVERIFY(kestil);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, kConnectMs);
+    kestil->setDFUPackage(package(620, true));
+
+    QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
+    kestil->updateKestil(false);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->dfuRequestsObeyed, 1, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->portType, int(Kestil::DISCONNECTED), kConnectMs);
+    QCOMPARE(kestil->state, Kestil::DFU_WAIT);
+
+    // It comes back, within the wait, on its master ports: an update that was not forced stops.
+    std::unique_ptr<KestilSim> master = startSim(QStringLiteral("Kestil Master"), 610);
+    QVERIFY(master);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kConnectMs);
+    QCOMPARE(failed.at(0).at(0).toString(), kNotConnected);
+    QVERIFY(!kestil->dfuWaitClock.isValid());
+    QCOMPARE(kestil->state, Kestil::MASTER);
+    QTest::qWait(500);
+    QVERIFY(dfuRequests(*master).isEmpty());
+    kestil.reset();
 }
 
 void TestKestilUpdate::missingLibrary()
