@@ -1,5 +1,6 @@
 // The pad table's editors, the message dialog they open and the colour row's painting.
 #include "comboboxcolordelegate.h"
+#include "testrecords.h"
 #include "kestilpaddelegate.h"
 #include "kestilpadmodel.h"
 #include "midinotedialog.h"
@@ -101,17 +102,6 @@ DialogDriver::Action acceptWith(int note, int channel, int value, const QString 
             box->setChecked(active);
         press(dialog, QStringLiteral("OK"));
     };
-}
-
-midiStatusMessage message(int note, int channel, int value, int cc, int active)
-{
-    midiStatusMessage m;
-    m.note = note;
-    m.channel = channel;
-    m.value = value;
-    m.cc = cc;
-    m.active = active;
-    return m;
 }
 
 QString text(const midiStatusMessage &m)

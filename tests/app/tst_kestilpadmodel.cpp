@@ -1,5 +1,6 @@
 // The pad table model: a transposed bank of pads over the data set's own pad list.
 #include "kestilpadmodel.h"
+#include "testrecords.h"
 #include "utils.h"
 
 #include <QAbstractItemModelTester>
@@ -14,23 +15,6 @@ QList<pad> factoryPads()
 {
     const KestilData data;
     return data.defaultPads;
-}
-
-midiStatusMessage message(int note, int channel, int value, int cc, int active)
-{
-    midiStatusMessage m;
-    m.note = note;
-    m.channel = channel;
-    m.value = value;
-    m.cc = cc;
-    m.active = active;
-    return m;
-}
-
-bool sameMessage(const midiStatusMessage &a, const midiStatusMessage &b)
-{
-    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc &&
-           a.active == b.active;
 }
 
 } // namespace

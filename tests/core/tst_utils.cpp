@@ -1,4 +1,5 @@
 #include "utils.h"
+#include "testrecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,17 +11,6 @@ namespace {
 
 constexpr int intMin = std::numeric_limits<int>::min();
 constexpr int intMax = std::numeric_limits<int>::max();
-
-midiStatusMessage message(int note, int channel, int value, int cc, int active)
-{
-    midiStatusMessage m;
-    m.note = note;
-    m.channel = channel;
-    m.value = value;
-    m.cc = cc;
-    m.active = active;
-    return m;
-}
 
 using Fields = QList<int>;
 

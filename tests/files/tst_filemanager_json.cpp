@@ -1,4 +1,5 @@
 #include "filemanager.h"
+#include "testrecords.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,17 +9,6 @@
 namespace {
 
 const QString DATA_DIR = QStringLiteral(KESTIL_TEST_DATA_DIR "/files/exchange/");
-
-midiStatusMessage message(int note, int channel, int value, int cc, int active)
-{
-    midiStatusMessage m;
-    m.note = note;
-    m.channel = channel;
-    m.value = value;
-    m.cc = cc;
-    m.active = active;
-    return m;
-}
 
 pad makePad(const QString &name, int color, int shortFct = 0, int doubleFct = 0, int longFct = 0)
 {
@@ -41,12 +31,6 @@ track makeTrack(const QString &name, const QString &bpm, const QString &key, con
     t.length = length;
     t.note = note;
     return t;
-}
-
-bool sameMessage(const midiStatusMessage &a, const midiStatusMessage &b)
-{
-    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc &&
-           a.active == b.active;
 }
 
 bool samePad(const pad &a, const pad &b)

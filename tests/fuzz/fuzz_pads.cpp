@@ -1,14 +1,9 @@
 // Any file read as the pads of an exchange file; the first 80 must survive a round trip.
 #include "filemanager.h"
+#include "testrecords.h"
 #include "fuzzinput.h"
 
 namespace {
-
-bool sameMessage(const midiStatusMessage &a, const midiStatusMessage &b)
-{
-    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc &&
-           a.active == b.active;
-}
 
 } // namespace
 
