@@ -55,15 +55,19 @@ MidiManager::~MidiManager()
 
 namespace {
 
-// RtMidi 5.0's JACK ports are torn down while a JACK process cycle may still be running (the
-// output frees its send buffer before it closes its client), so a cycle that began just before
-// the port was closed can touch freed memory. Closing the port first and letting a few cycles
-// pass closes that window.
+// RtMidi 5.0's JACK ports are torn down while the client's threads still run. Unregistering a
+// port edits the client's port list while its notification thread may still walk that list for
+// the graph change before (another port or client just went away): the walk then reads freed
+// memory. And a process cycle that began just before the port was closed can touch the output's
+// send buffer, which the destructor frees before it closes its client. So the graph settles
+// before the port is closed, and a few cycles pass before the object goes. Closing the client
+// itself is safe once its port is closed: libjack stops the notifications first.
 template <typename Port> void settleAndDelete(Port *port)
 {
     if (!port)
         return;
     if (port->getCurrentApi() == RtMidi::UNIX_JACK) {
+        QThread::msleep(jackPortSettleMs);
         try {
             port->closePort();
         } catch (const RtMidiError &) {
