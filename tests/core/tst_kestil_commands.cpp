@@ -1,5 +1,6 @@
 // The device commands without a device: what each operation queues, and what each device
 // message does to the data set, fed straight into the engine's message handling.
+#include "describedata.h"
 #include "jackfixture.h"
 #include "kestil.h"
 #include "kestilsimstate.h"
@@ -28,26 +29,6 @@ QList<int> commandsOf(const QList<QByteArray> &queue)
     for (const QByteArray &c : queue)
         commands.append(quint8(c.at(0)));
     return commands;
-}
-
-QStringList describe(const QList<pad> &pads)
-{
-    QStringList out;
-    for (const pad &p : pads)
-        out.append(KestilSimState::fieldsOfPad(p).join(QLatin1Char('|')));
-    return out;
-}
-
-QStringList describe(const QList<setlist> &setlists)
-{
-    QStringList out;
-    for (const setlist &s : setlists) {
-        out.append(QStringLiteral("%1|%2").arg(s.type).arg(s.name));
-        for (const track &t : s.tracks)
-            out.append(
-                QStringLiteral("  %1|%2|%3|%4|%5").arg(t.key, t.length, t.bpm, t.name).arg(t.note));
-    }
-    return out;
 }
 
 setlist makeSetlist(int type, const QString &name, int tracks)

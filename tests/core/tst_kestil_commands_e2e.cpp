@@ -1,5 +1,6 @@
 // The device commands end to end: the device-side object against the simulated Kestil over
 // real MIDI ports, with the engine's own pump, ping and reply timers.
+#include "describedata.h"
 #include "jackfixture.h"
 #include "kestil.h"
 #include "kestilsim.h"
@@ -22,26 +23,6 @@ QByteArray frame(const char *hex)
 QByteArray frameOf(int command, const QByteArray &payload)
 {
     return QByteArray("\xF0\x41", 2) + char(command) + payload + char(0xF7);
-}
-
-QStringList describe(const QList<pad> &pads)
-{
-    QStringList out;
-    for (const pad &p : pads)
-        out.append(KestilSimState::fieldsOfPad(p).join(QLatin1Char('|')));
-    return out;
-}
-
-QStringList describe(const QList<setlist> &setlists)
-{
-    QStringList out;
-    for (const setlist &s : setlists) {
-        out.append(QStringLiteral("%1|%2").arg(s.type).arg(s.name));
-        for (const track &t : s.tracks)
-            out.append(
-                QStringLiteral("  %1|%2|%3|%4|%5").arg(t.key, t.length, t.bpm, t.name).arg(t.note));
-    }
-    return out;
 }
 
 enum Operation {
