@@ -55,6 +55,14 @@ bool JackFixture::start(QString *error)
     if (alsaSequencerWorks())
         return true;
 
+    // JACK names its client sockets after the client, not the server, so the same-named clients
+    // of two servers interfere: one MIDI test process at a time on the whole machine, whichever
+    // checkout it comes from. The lock goes with its process; only a dead holder counts as stale.
+    machineLock = std::make_unique<QLockFile>(
+        QDir::temp().filePath(QStringLiteral("kestil-midi-machine.lock")));
+    machineLock->setStaleLockTime(0);
+    machineLock->lock();
+
     // JACK keeps a machine-wide table of a few servers, and a server that is killed keeps its
     // entry until a server of the same name starts again. Names therefore come from a small pool,
     // each held through a lock file by one test process at a time. Every holder ends (the lock
@@ -167,10 +175,11 @@ bool JackFixture::waitUntilReady(QString *error)
 
 void JackFixture::stop()
 {
-    if (!jackd)
-        return;
-    stopServer();
-    slotLock.reset();
+    if (jackd) {
+        stopServer();
+        slotLock.reset();
+    }
+    machineLock.reset();
 }
 
 void JackFixture::stopServer()

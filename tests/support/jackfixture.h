@@ -37,6 +37,7 @@ private:
 
     std::unique_ptr<QProcess> jackd;
     std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QLockFile> machineLock;
     std::unique_ptr<QLockFile> slotLock;
     QString name;
 };
