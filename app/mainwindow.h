@@ -129,6 +129,8 @@ public:
     QString droppedPackagePath;
 
     QTimer *epochTimer = nullptr;
+    // The refresh is setting the configuration widgets: their changes are not edits.
+    bool showingParams = false;
 
     void setTableViewColumnWidth();
     bool loadFile(const QString &path);

@@ -95,15 +95,18 @@ void MainWindow::updateUX()
         ui->label_status_connection->setText(QString::fromLatin1(look.text));
     }
 
-    // All five values are taken before the first widget changes: in the computer view each
-    // widget change stores the widgets back into the data set.
+    // All five values are taken before the first widget changes, and the changes made here are
+    // not stored back: a widget that cannot show a value (an index outside its list, a
+    // brightness beyond its range) would otherwise replace it with what it shows.
     const ConfigParams params = currentData->config;
+    showingParams = true;
     ui->combo_altDisplay->setCurrentIndex(shownIndex(ui->combo_altDisplay, params.displayMode));
     ui->combo_mode->setCurrentIndex(shownIndex(ui->combo_mode, params.mode));
     ui->spinbox_brightness->setValue(int(qMin<quint32>(params.brightness, INT_MAX)));
     ui->radio_day->setChecked(params.theme != 0);
     ui->radio_night->setChecked(params.theme == 0);
     ui->check_midiIn->setChecked(params.midiIn);
+    showingParams = false;
 
     for (QWidget *info : {ui->label_SN, ui->label_datecode, ui->label_FW_version,
                           ui->label_HW_version})

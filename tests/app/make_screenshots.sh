@@ -7,4 +7,4 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 out="${2:-$build/screenshots}"
 cmake --build "$build" --target ui_screenshots -j3
-QT_QPA_PLATFORM=offscreen "$build/bin/ui_screenshots" "$out"
+QT_QPA_PLATFORM=offscreen "$build/tests/bin/ui_screenshots" "$out"
