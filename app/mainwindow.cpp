@@ -161,6 +161,16 @@ MainWindow::~MainWindow()
 void MainWindow::createSide(bool virtualDevice)
 {
     auto *device = new Kestil(virtualDevice, virtualDevice ? 1 : 0, this);
+    if (!virtualDevice) {
+        connect(device, &Kestil::connectionStatusChange, this,
+                &MainWindow::onKestilConnectionStatusChange);
+        connect(device, &Kestil::dfuFlashingChange, this, &MainWindow::onDFUupdate);
+        connect(device, &Kestil::updateFailed, this, &MainWindow::onUpdateFailed);
+        connect(device, &Kestil::dfuUnavailable, this, &MainWindow::onDFUUnavailable);
+        connect(device, &Kestil::dfuDriverMissing, this, &MainWindow::onDfuDriverMissing);
+        connect(device, &Kestil::configurationChange, this, &MainWindow::onKestilParameterChange);
+        connect(device, &Kestil::dfuFlashProgress, this, &MainWindow::onDFUFlashProgress);
+    }
     KestilData *data = device->data;
     auto *configModel = new KestilConfigModel(data->config, this);
     connect(device, &Kestil::configurationChange, configModel,
@@ -173,36 +183,19 @@ void MainWindow::createSide(bool virtualDevice)
     auto *padDelegate = new KestilPadDelegate(KestilData::MODE_ABLETON, this);
     auto *setlistDelegate = new KestilSetlistDelegate(this);
 
-    if (virtualDevice) {
-        virtualKestil = device;
-        virtualKestilData = data;
-        virtualConfigModel = configModel;
-        virtualPadModel = padModel;
-        virtualSetlistModel = setlistModel;
-        virtualPadDelegate = padDelegate;
-        virtualSetlistDelegate = setlistDelegate;
-        return;
-    }
-    kestil = device;
-    kestilData = data;
-    kestilConfigModel = configModel;
-    kestilPadModel = padModel;
-    kestilSetlistModel = setlistModel;
-    kestilPadDelegate = padDelegate;
-    kestilSetlistDelegate = setlistDelegate;
-    connect(kestil, &Kestil::connectionStatusChange, this,
-            &MainWindow::onKestilConnectionStatusChange);
-    connect(kestil, &Kestil::dfuFlashingChange, this, &MainWindow::onDFUupdate);
-    connect(kestil, &Kestil::updateFailed, this, &MainWindow::onUpdateFailed);
-    connect(kestil, &Kestil::dfuUnavailable, this, &MainWindow::onDFUUnavailable);
-    connect(kestil, &Kestil::dfuDriverMissing, this, &MainWindow::onDfuDriverMissing);
-    connect(kestil, &Kestil::configurationChange, this, &MainWindow::onKestilParameterChange);
-    connect(kestil, &Kestil::dfuFlashProgress, this, &MainWindow::onDFUFlashProgress);
+    (virtualDevice ? virtualKestil : kestil) = device;
+    (virtualDevice ? virtualKestilData : kestilData) = data;
+    (virtualDevice ? virtualConfigModel : kestilConfigModel) = configModel;
+    (virtualDevice ? virtualPadModel : kestilPadModel) = padModel;
+    (virtualDevice ? virtualSetlistModel : kestilSetlistModel) = setlistModel;
+    (virtualDevice ? virtualPadDelegate : kestilPadDelegate) = padDelegate;
+    (virtualDevice ? virtualSetlistDelegate : kestilSetlistDelegate) = setlistDelegate;
 }
 
 void MainWindow::connectButtonsByName()
 {
-    const struct {
+    const struct
+    {
         QObject *sender;
         const char *slot;
     } clicks[] = {
@@ -250,23 +243,24 @@ void MainWindow::prepareImages()
     loadIcon(ui->push_updateSetlist, QStringLiteral(":/icons/configuration.png"), 5);
     ui->progressBar->hide();
     ui->progressBar->setTextVisible(false);
-    for (QWidget *hidden : {static_cast<QWidget *>(ui->label_flashPercent),
-                            static_cast<QWidget *>(ui->label_connect_usbb),
-                            static_cast<QWidget *>(ui->push_moveUp),
-                            static_cast<QWidget *>(ui->push_moveDown)})
+    for (QWidget *hidden :
+         {static_cast<QWidget *>(ui->label_flashPercent),
+          static_cast<QWidget *>(ui->label_connect_usbb), static_cast<QWidget *>(ui->push_moveUp),
+          static_cast<QWidget *>(ui->push_moveDown)})
         hidden->hide();
 
     // Pictures that fill their button's height.
-    const struct {
+    const struct
+    {
         QPushButton *button;
         const char *path;
     } pictures[] = {{ui->push_nivlenLogo, ":/icons/nivlen.png"},
                     {ui->push_moveUp, ":/icons/up.png"},
                     {ui->push_moveDown, ":/icons/down.png"}};
     for (const auto &picture : pictures) {
-        const QPixmap pixmap = QPixmap(QString::fromLatin1(picture.path))
-                                   .scaledToHeight(picture.button->height(),
-                                                   Qt::SmoothTransformation);
+        const QPixmap pixmap =
+            QPixmap(QString::fromLatin1(picture.path))
+                .scaledToHeight(picture.button->height(), Qt::SmoothTransformation);
         picture.button->setIconSize(picture.button->size());
         picture.button->setIcon(QIcon(pixmap));
     }
@@ -285,7 +279,8 @@ void MainWindow::prepareImages()
 // The style sheet selects on these names; several widgets share one.
 void MainWindow::applyStyleNames()
 {
-    const struct {
+    const struct
+    {
         QList<QWidget *> widgets;
         const char *name; // nullptr: the form's name stays
     } names[] = {
@@ -307,8 +302,7 @@ void MainWindow::applyStyleNames()
           ui->push_debug},
          nullptr},
         {{ui->leftWidget}, "left_widget"},
-        {{ui->label_status_connected, ui->label_status_connection, ui->label_kestil},
-         "left_label"},
+        {{ui->label_status_connected, ui->label_status_connection, ui->label_kestil}, "left_label"},
         {{ui->push_nivlenLogo}, "helpinfo"},
         {{ui->topWidget}, "top_widget"},
         {{ui->label_top}, "top_label"},
@@ -337,8 +331,8 @@ void MainWindow::applyStyleNames()
 // The style sheet's rules for the two classes apply only once the style is put on again.
 void MainWindow::setTransferClass(bool connected)
 {
-    ui->push_transfer->setProperty(
-        "class", connected ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+    ui->push_transfer->setProperty("class", connected ? QStringLiteral("connected")
+                                                      : QStringLiteral("disconnected"));
     ui->push_transfer->style()->unpolish(ui->push_transfer);
     ui->push_transfer->style()->polish(ui->push_transfer);
     ui->push_transfer->update();
@@ -365,8 +359,7 @@ void MainWindow::onClick_setInterfaceMode()
 
 void MainWindow::onClick_help()
 {
-    const QString address =
-        QSettings().value(helpUrlSetting, defaultHelpUrl).toString().trimmed();
+    const QString address = QSettings().value(helpUrlSetting, defaultHelpUrl).toString().trimmed();
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
@@ -396,8 +389,8 @@ int MainWindow::popMessageBox(const QString &title, const QString &text, QMessag
     return box.exec();
 }
 
-QString MainWindow::chooseFile(FileDialogKind kind, const QString &caption,
-                               const QString &folder, const QString &filter)
+QString MainWindow::chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
+                               const QString &filter)
 {
     if (fileChooser)
         return fileChooser(kind, caption, folder, filter);

@@ -23,8 +23,7 @@ ConfigParams MainWindow::paramsFromWidgets(const ConfigParams &stored) const
     ConfigParams params = stored;
     const auto fromCombo = [](const QComboBox *combo, quint32 storedValue) {
         const int index = combo->currentIndex();
-        return index < 0 || index == shownIndex(combo, storedValue) ? storedValue
-                                                                     : quint32(index);
+        return index < 0 || index == shownIndex(combo, storedValue) ? storedValue : quint32(index);
     };
     params.displayMode = fromCombo(ui->combo_altDisplay, stored.displayMode);
     params.mode = fromCombo(ui->combo_mode, stored.mode);
@@ -58,7 +57,10 @@ void MainWindow::onClick_transfer() {}
 void MainWindow::onSetlistChanged() {}
 void MainWindow::onSetlistTabChanged() {}
 void MainWindow::onClick_newSetlist() {}
-void MainWindow::onClick_tabUpdateSetlist(int index) { Q_UNUSED(index); }
+void MainWindow::onClick_tabUpdateSetlist(int index)
+{
+    Q_UNUSED(index);
+}
 void MainWindow::onClick_pushUpdateSetlist() {}
 void MainWindow::onClick_moveUp() {}
 void MainWindow::onClick_moveDown() {}

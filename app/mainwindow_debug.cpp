@@ -6,11 +6,22 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
-void MainWindow::dragEnterEvent(QDragEnterEvent *event) { QMainWindow::dragEnterEvent(event); }
-void MainWindow::dropEvent(QDropEvent *event) { QMainWindow::dropEvent(event); }
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    QMainWindow::dragEnterEvent(event);
+}
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    QMainWindow::dropEvent(event);
+}
 void MainWindow::onEpochTimerTimeout() {}
 void MainWindow::onClick_setSNAndCode() {}
 void MainWindow::onClick_startTestMode() {}
 void MainWindow::onClick_mergeBinary() {}
 void MainWindow::onClick_unmergeBinary() {}
-bool MainWindow::saveBinaryAndManifest(QByteArray &binary, QJsonDocument &manifest) { Q_UNUSED(binary); Q_UNUSED(manifest); return false; }
+bool MainWindow::saveBinaryAndManifest(QByteArray &binary, QJsonDocument &manifest)
+{
+    Q_UNUSED(binary);
+    Q_UNUSED(manifest);
+    return false;
+}

@@ -144,16 +144,26 @@ void TestMainWindow::construction()
     QCOMPARE(items, RunMode_toString);
 
     const QList<QPair<QWidget *, QString>> names = {
-        {ui->label_doNotDisconnect, "update_warning"}, {ui->label_connect_usbb, "update_instruction"},
-        {ui->label_versionLoaded, "update_info"},      {ui->label_dfu_instructions, "update_hint"},
-        {ui->centralwidget, "mainwindow"},             {ui->mainwindow_tabwidget, "centralTab"},
-        {ui->label_filename, "filename"},              {ui->label_test, "in_groupbox_testMode"},
-        {ui->leftWidget, "left_widget"},               {ui->label_kestil, "left_label"},
-        {ui->push_nivlenLogo, "helpinfo"},             {ui->topWidget, "top_widget"},
-        {ui->label_top, "top_label"},                  {ui->label_SN, "kestil_info"},
-        {ui->push_transfer, "transfer"},               {ui->label_transfer, "transfer"},
-        {ui->push_switchToKestil, "switch"},           {ui->label_crc32, "in_groupbox_sn"},
-        {ui->label_theme, "in_groupbox_param"},        {ui->push_flash, "push_flash"},
+        {ui->label_doNotDisconnect, "update_warning"},
+        {ui->label_connect_usbb, "update_instruction"},
+        {ui->label_versionLoaded, "update_info"},
+        {ui->label_dfu_instructions, "update_hint"},
+        {ui->centralwidget, "mainwindow"},
+        {ui->mainwindow_tabwidget, "centralTab"},
+        {ui->label_filename, "filename"},
+        {ui->label_test, "in_groupbox_testMode"},
+        {ui->leftWidget, "left_widget"},
+        {ui->label_kestil, "left_label"},
+        {ui->push_nivlenLogo, "helpinfo"},
+        {ui->topWidget, "top_widget"},
+        {ui->label_top, "top_label"},
+        {ui->label_SN, "kestil_info"},
+        {ui->push_transfer, "transfer"},
+        {ui->label_transfer, "transfer"},
+        {ui->push_switchToKestil, "switch"},
+        {ui->label_crc32, "in_groupbox_sn"},
+        {ui->label_theme, "in_groupbox_param"},
+        {ui->push_flash, "push_flash"},
     };
     for (const auto &[widget, name] : names) {
         QCOMPARE(widget->objectName(), name);
@@ -165,10 +175,9 @@ void TestMainWindow::construction()
                           ui->label_logo_config, ui->label_logo_setlist, ui->label_logo_pads,
                           ui->label_logo_update, ui->label_readOnly})
         QVERIFY2(!label->pixmap().isNull(), qPrintable(label->objectName()));
-    for (QPushButton *button :
-         {ui->push_nivlenLogo, ui->push_moveUp, ui->push_moveDown, ui->push_transfer,
-          ui->push_addSetlist, ui->push_updateSetlist, ui->push_switchToComputer,
-          ui->push_switchToKestil})
+    for (QPushButton *button : {ui->push_nivlenLogo, ui->push_moveUp, ui->push_moveDown,
+                                ui->push_transfer, ui->push_addSetlist, ui->push_updateSetlist,
+                                ui->push_switchToComputer, ui->push_switchToKestil})
         QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
 }
 
@@ -186,8 +195,8 @@ void TestMainWindow::constructionLogsNoFault()
     QCOMPARE(log->count(QStringLiteral("Running on Windows")), 0);
 #endif
     // The system plugin folder stays searched (the icon and SVG plugins live there).
-    QVERIFY(QCoreApplication::libraryPaths().contains(
-        QLibraryInfo::path(QLibraryInfo::PluginsPath)));
+    QVERIFY(
+        QCoreApplication::libraryPaths().contains(QLibraryInfo::path(QLibraryInfo::PluginsPath)));
 }
 
 void TestMainWindow::navigation_data()
@@ -197,17 +206,24 @@ void TestMainWindow::navigation_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("checked");
 
-    QTest::newRow("setlists") << "push_setlists" << 2 << "SETLISTS" << "push_setlists";
-    QTest::newRow("pads") << "push_pads" << 3 << "PADS" << "push_pads";
-    QTest::newRow("configuration")
-        << "push_configuration" << 4 << "CONFIGURATION" << "push_configuration";
-    QTest::newRow("debug") << "push_debug" << 5 << "DEBUG" << "push_debug";
-    QTest::newRow("update") << "push_update" << 1 << "UPDATE" << "push_update";
-    QTest::newRow("home setlists") << "push_setlist_2" << 2 << "SETLISTS" << "push_setlists";
-    QTest::newRow("home pads") << "push_pads_2" << 3 << "PADS" << "push_pads";
-    QTest::newRow("home configuration")
-        << "push_configuration_2" << 4 << "CONFIGURATION" << "push_configuration";
-    QTest::newRow("home update") << "push_update_2" << 1 << "UPDATE" << "push_update";
+    QTest::newRow("setlists") << "push_setlists" << 2 << "SETLISTS"
+                              << "push_setlists";
+    QTest::newRow("pads") << "push_pads" << 3 << "PADS"
+                          << "push_pads";
+    QTest::newRow("configuration") << "push_configuration" << 4 << "CONFIGURATION"
+                                   << "push_configuration";
+    QTest::newRow("debug") << "push_debug" << 5 << "DEBUG"
+                           << "push_debug";
+    QTest::newRow("update") << "push_update" << 1 << "UPDATE"
+                            << "push_update";
+    QTest::newRow("home setlists") << "push_setlist_2" << 2 << "SETLISTS"
+                                   << "push_setlists";
+    QTest::newRow("home pads") << "push_pads_2" << 3 << "PADS"
+                               << "push_pads";
+    QTest::newRow("home configuration") << "push_configuration_2" << 4 << "CONFIGURATION"
+                                        << "push_configuration";
+    QTest::newRow("home update") << "push_update_2" << 1 << "UPDATE"
+                                 << "push_update";
 }
 
 void TestMainWindow::navigation()
@@ -245,10 +261,10 @@ void TestMainWindow::status_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("instruction");
 
-    QTest::newRow("master on update page") << int(Kestil::MASTER) << true << false
-                                           << "Connect USB B" << true;
-    QTest::newRow("master elsewhere") << int(Kestil::MASTER) << false << true << "Connected"
-                                      << false;
+    QTest::newRow("master on update page")
+        << int(Kestil::MASTER) << true << false << "Connect USB B" << true;
+    QTest::newRow("master elsewhere")
+        << int(Kestil::MASTER) << false << true << "Connected" << false;
     QTest::newRow("spare") << int(Kestil::SPARE) << true << true << "Connected" << false;
     QTest::newRow("dfu") << int(Kestil::DFU) << true << true << "(DFU) Connected" << false;
     QTest::newRow("flashing keeps instruction")
@@ -293,10 +309,10 @@ void TestMainWindow::pageAndView_data()
     QTest::addColumn<bool>("incompatibility");
     QTest::addColumn<bool>("tables");
 
-    QTest::newRow("update, computer") << "push_update" << false << false << false << false << false
-                                      << true;
-    QTest::newRow("update, device") << "push_update" << true << false << false << false << false
-                                    << false;
+    QTest::newRow("update, computer")
+        << "push_update" << false << false << false << false << false << true;
+    QTest::newRow("update, device")
+        << "push_update" << true << false << false << false << false << false;
     QTest::newRow("setlists, computer")
         << "push_setlists" << false << true << false << true << false << true;
     QTest::newRow("setlists, device")
@@ -304,8 +320,8 @@ void TestMainWindow::pageAndView_data()
     QTest::newRow("pads, device") << "push_pads" << true << true << true << false << true << false;
     QTest::newRow("configuration, computer")
         << "push_configuration" << false << true << false << true << false << true;
-    QTest::newRow("debug, device") << "push_debug" << true << true << false << false << false
-                                   << false;
+    QTest::newRow("debug, device")
+        << "push_debug" << true << true << false << false << false << false;
 }
 
 void TestMainWindow::pageAndView()
@@ -325,13 +341,12 @@ void TestMainWindow::pageAndView()
     w->updateUX();
 
     Ui::MainWindow *ui = w->ui;
-    for (QWidget *bar : {static_cast<QWidget *>(ui->push_setlists),
-                         static_cast<QWidget *>(ui->push_pads),
-                         static_cast<QWidget *>(ui->push_configuration),
-                         static_cast<QWidget *>(ui->push_transfer),
-                         static_cast<QWidget *>(ui->label_transfer),
-                         static_cast<QWidget *>(ui->push_switchToComputer),
-                         static_cast<QWidget *>(ui->push_switchToKestil)})
+    for (QWidget *bar :
+         {static_cast<QWidget *>(ui->push_setlists), static_cast<QWidget *>(ui->push_pads),
+          static_cast<QWidget *>(ui->push_configuration), static_cast<QWidget *>(ui->push_transfer),
+          static_cast<QWidget *>(ui->label_transfer),
+          static_cast<QWidget *>(ui->push_switchToComputer),
+          static_cast<QWidget *>(ui->push_switchToKestil)})
         QCOMPARE(!bar->isHidden(), navigation);
     QVERIFY(!ui->push_update->isHidden());
     QCOMPARE(!ui->label_readOnly->isHidden(), readOnly);
@@ -357,12 +372,12 @@ void TestMainWindow::compatibility_data()
 
     QTest::newRow("disconnected") << int(Kestil::DISCONNECTED) << 600 << "Kestil not connected"
                                   << false;
-    QTest::newRow("dfu is not connected") << int(Kestil::DFU) << 600 << "Kestil not connected"
-                                          << false;
+    QTest::newRow("dfu is not connected")
+        << int(Kestil::DFU) << 600 << "Kestil not connected" << false;
     QTest::newRow("0") << int(Kestil::SPARE) << 0 << "Version not yet retrieved from Kestil..."
                        << false;
-    QTest::newRow("532") << int(Kestil::SPARE) << 532
-                         << "Version not yet retrieved from Kestil..." << false;
+    QTest::newRow("532") << int(Kestil::SPARE) << 532 << "Version not yet retrieved from Kestil..."
+                         << false;
     QTest::newRow("533") << int(Kestil::SPARE) << 533
                          << "Kestil firmware version not compatible with Configurator" << false;
     QTest::newRow("552") << int(Kestil::MASTER) << 552
@@ -452,13 +467,11 @@ void TestMainWindow::serialRestore_data()
     QTest::addColumn<bool>("written");
     QTest::addColumn<bool>("stillPending");
 
-    QTest::newRow("erased by the update") << int(Kestil::SPARE) << 1234u << 0u << 3u << true
-                                          << false;
+    QTest::newRow("erased by the update")
+        << int(Kestil::SPARE) << 1234u << 0u << 3u << true << false;
     QTest::newRow("serial kept") << int(Kestil::SPARE) << 1234u << 1234u << 3u << false << false;
-    QTest::newRow("another device") << int(Kestil::MASTER) << 1234u << 999u << 3u << false
-                                    << false;
-    QTest::newRow("nothing remembered") << int(Kestil::SPARE) << 0u << 777u << 3u << false
-                                        << false;
+    QTest::newRow("another device") << int(Kestil::MASTER) << 1234u << 999u << 3u << false << false;
+    QTest::newRow("nothing remembered") << int(Kestil::SPARE) << 0u << 777u << 3u << false << false;
     QTest::newRow("nothing remembered, erased")
         << int(Kestil::SPARE) << 0u << 0u << 3u << false << false;
     QTest::newRow("hardware version not read yet")
@@ -485,9 +498,9 @@ void TestMainWindow::serialRestore()
 
     w->updateUX();
     w->updateUX();
-    const QList<int> expected = written ? QList<int>{Kestil::EVENT_SET_SERIAL_NUMBER,
-                                                     Kestil::EVENT_SET_DATE_CODE}
-                                        : QList<int>{};
+    const QList<int> expected =
+        written ? QList<int>{Kestil::EVENT_SET_SERIAL_NUMBER, Kestil::EVENT_SET_DATE_CODE}
+                : QList<int>{};
     QList<int> writes;
     for (int command : queuedCommands(w->kestil)) {
         if (command == Kestil::EVENT_SET_SERIAL_NUMBER || command == Kestil::EVENT_SET_DATE_CODE)
@@ -495,8 +508,10 @@ void TestMainWindow::serialRestore()
     }
     QCOMPARE(writes, expected);
     if (written) {
-        QCOMPARE(w->kestil->commandQueue.first(), QByteArray("\x3A" "1234<"));
-        QVERIFY(w->kestil->commandQueue.contains(QByteArray("\x3E" "2412<")));
+        QCOMPARE(w->kestil->commandQueue.first(), QByteArray("\x3A"
+                                                             "1234<"));
+        QVERIFY(w->kestil->commandQueue.contains(QByteArray("\x3E"
+                                                            "2412<")));
     }
     QCOMPARE(w->restoreSerialPending, stillPending);
     w->kestil->commandQueue.clear();
@@ -580,8 +595,7 @@ void TestMainWindow::lastDirectory()
         documents ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : value;
     QCOMPARE(w->lastDirectory, expected);
     fixture->destroy();
-    QCOMPARE(WindowFixture::settings().value(QStringLiteral("lastDirectory")).toString(),
-             expected);
+    QCOMPARE(WindowFixture::settings().value(QStringLiteral("lastDirectory")).toString(), expected);
 
     // What a dialog chose is what the next run starts in.
     w = fixture->make();

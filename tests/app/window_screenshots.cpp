@@ -33,8 +33,7 @@ bool waitForDevice(MainWindow &window)
         const Kestil *kestil = window.kestil;
         if ((kestil->state == Kestil::SPARE || kestil->state == Kestil::MASTER) &&
             kestil->data->hardwareVersion != 0 && !kestil->data->setlists.isEmpty() &&
-            !kestil->configReadPending &&
-            !kestil->padReadPending && !kestil->setlistReadPending &&
+            !kestil->configReadPending && !kestil->padReadPending && !kestil->setlistReadPending &&
             kestil->commandQueue.isEmpty())
             return true;
     }
@@ -54,8 +53,7 @@ int main(int argc, char *argv[])
     const QString prefix = device ? QStringLiteral("window_device_") : QStringLiteral("window_");
 
     MainWindow window;
-    window.messageBoxHook = [](const QString &title, const QString &text, QMessageBox::Icon,
-                               int) {
+    window.messageBoxHook = [](const QString &title, const QString &text, QMessageBox::Icon, int) {
         std::printf("box: %s: %s\n", qPrintable(title), qPrintable(text));
         return int(QMessageBox::Ok);
     };
@@ -72,7 +70,8 @@ int main(int argc, char *argv[])
         QTest::qWait(300);
         ok &= save(&window, out, prefix + QStringLiteral("1_update.png"));
     }
-    const struct {
+    const struct
+    {
         QPushButton *button;
         const char *name;
     } pages[] = {{window.ui->push_setlists, "2_setlists.png"},

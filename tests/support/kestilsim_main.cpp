@@ -47,8 +47,8 @@ int main(int argc, char *argv[])
         QStringLiteral("dfu-guard"),
         QStringLiteral("Guard pattern of the DFU mode request, eight hexadecimal digits."),
         QStringLiteral("hex"));
-    parser.addOptions({nameOption, apiOption, bitsOption, holdOption, delayOption, seedOption, exampleOption,
-                       stateFileOption, flashedOption, guardOption});
+    parser.addOptions({nameOption, apiOption, bitsOption, holdOption, delayOption, seedOption,
+                       exampleOption, stateFileOption, flashedOption, guardOption});
     parser.process(app);
 
     KestilSim sim(parser.value(nameOption));
