@@ -19,11 +19,6 @@ const QLatin1Char kFieldEnd('<');
 // What a function box commits when it has no entry, or its dialog gave no message.
 const QString kNoFunction = QStringLiteral("NONE");
 
-bool isFunctionRow(int row)
-{
-    return row >= KestilPadModel::RowShortFunction && row <= KestilPadModel::RowLongFunction;
-}
-
 const QStringList &functionNames(KestilData::KESTIL_MODE mode)
 {
     switch (mode) {
@@ -72,7 +67,7 @@ QWidget *KestilPadDelegate::createEditor(QWidget *parent, const QStyleOptionView
         combo->setItemDelegate(new ComboBoxColorDelegate(combo));
         return combo;
     }
-    if (isFunctionRow(row)) {
+    if (KestilPadModel::isFunctionRow(row)) {
         auto *combo = new QComboBox(parent);
         combo->setFixedWidth(FUNCTION_EDITOR_WIDTH);
         combo->addItems(functionNames(mode));
@@ -94,7 +89,7 @@ void KestilPadDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
             const int color = index.data(Qt::EditRole).toInt();
             combo->setCurrentIndex(color >= 0 && color < combo->count() ? color : -1);
         }
-    } else if (isFunctionRow(row)) {
+    } else if (KestilPadModel::isFunctionRow(row)) {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             const QString text = index.data(Qt::EditRole).toString();
             if (text.contains(CUSTOM_MIDI_FEATURE_NAME))
@@ -129,7 +124,7 @@ void KestilPadDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         // A box opened on a colour it does not offer has no entry: keep the colour as it is.
         if (combo && combo->currentIndex() >= 0)
             model->setData(index, combo->currentIndex(), Qt::EditRole);
-    } else if (isFunctionRow(row)) {
+    } else if (KestilPadModel::isFunctionRow(row)) {
         setFunctionData(editor, model, index);
     } else {
         QStyledItemDelegate::setModelData(editor, model, index);

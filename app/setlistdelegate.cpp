@@ -45,11 +45,6 @@ SetlistDelegate::SetlistDelegate(bool readOnly, Modes mode, QObject *parent)
     setObjectName(QStringLiteral("setlistDelegate"));
 }
 
-bool SetlistDelegate::hasFullColumns() const
-{
-    return mode == MODES_ABLETON || mode == MODES_REAPER;
-}
-
 int SetlistDelegate::maxFromColumn(const QAbstractItemModel *model, int excludedRow,
                                    int column) const
 {
@@ -74,7 +69,7 @@ QVariant SetlistDelegate::getValue(const QModelIndex &index) const
 {
     const QVariant value = index.data(Qt::EditRole);
     const int column = index.column();
-    if (hasFullColumns()) {
+    if (setlistHasTrackDetails(mode)) {
         if (column == 1)
             return value.toInt();
         if (column == 0 || column == 2 || column == 3)
@@ -101,7 +96,7 @@ QWidget *SetlistDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     if (readOnly)
         return nullptr;
     const int column = index.column();
-    if (!hasFullColumns())
+    if (!setlistHasTrackDetails(mode))
         return column == 0 ? nameEditor(parent) : nullptr;
 
     switch (column) {
@@ -126,7 +121,7 @@ void SetlistDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
 {
     const QVariant value = index.data(Qt::EditRole);
     const int column = index.column();
-    if (hasFullColumns()) {
+    if (setlistHasTrackDetails(mode)) {
         if (column == 1 || column == 2) {
             if (auto *spin = qobject_cast<QSpinBox *>(editor))
                 spin->setValue(value.toInt());
@@ -144,7 +139,7 @@ void SetlistDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                    const QModelIndex &index) const
 {
     const int column = index.column();
-    if (hasFullColumns()) {
+    if (setlistHasTrackDetails(mode)) {
         if (column == 1 || column == 2) {
             if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
                 spin->interpretText();
