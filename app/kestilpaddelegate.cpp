@@ -1,6 +1,7 @@
 #include "kestilpaddelegate.h"
 
 #include "comboboxcolordelegate.h"
+#include "fieldtextvalidator.h"
 #include "kestilpadmodel.h"
 #include "midinotedialog.h"
 #include "utils.h"
@@ -10,12 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
 
 namespace {
 
-// "<" ends a field of the device's pad payload, so a name must never hold one.
-const QLatin1Char kFieldEnd('<');
 // What a function box commits when it has no entry, or its dialog gave no message.
 const QString kNoFunction = QStringLiteral("NONE");
 
@@ -55,8 +53,7 @@ QWidget *KestilPadDelegate::createEditor(QWidget *parent, const QStyleOptionView
     if (row == KestilPadModel::RowName) {
         auto *edit = new QLineEdit(parent);
         edit->setMaxLength(NAME_MAX_LENGTH);
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^<]*")), edit));
+        edit->setValidator(new FieldTextValidator(edit));
         return edit;
     }
     if (row == KestilPadModel::RowMidiInTrigger)
@@ -110,9 +107,7 @@ void KestilPadDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     if (row == KestilPadModel::RowName) {
         if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             // A name read from a file may already hold the field end; it never goes back out.
-            QString name = edit->text();
-            name.remove(kFieldEnd);
-            model->setData(index, name, Qt::EditRole);
+            model->setData(index, FieldTextValidator::stripped(edit->text()), Qt::EditRole);
         }
     } else if (row == KestilPadModel::RowMidiInTrigger) {
         if (!acceptedTriggerCell.isValid() || acceptedTriggerCell != index)

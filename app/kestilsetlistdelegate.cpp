@@ -17,7 +17,7 @@ constexpr int BPM_MINIMUM = 40;
 constexpr int SECONDS_PER_MINUTE = 60;
 const QString LENGTH_INPUT_MASK = QStringLiteral("99:99");
 
-// The device ends each text field with "<", so names and keys stay within this set.
+// Track texts keep to the characters the device shows; that also keeps out the field end "<".
 const QString NAME_AND_KEY_PATTERN = QStringLiteral("[A-Za-z0-9\\(\\)\\[\\]#&+/\\s]+");
 
 QLineEdit *textEditor(QWidget *parent, int maxLength)

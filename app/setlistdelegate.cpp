@@ -1,8 +1,9 @@
 #include "setlistdelegate.h"
 
+#include "fieldtextvalidator.h"
+
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSet>
 #include <QSpinBox>
 
@@ -15,14 +16,12 @@ constexpr int MIDI_VALUE_MAXIMUM = 127;
 constexpr int PERCENT_MAX_LENGTH = 4;
 constexpr int PERCENT_MINIMUM = 0;
 constexpr int PERCENT_MAXIMUM = 100;
-// The device ends each text field with "<", so a name must not contain one.
-const QString NAME_PATTERN = QStringLiteral("[^<]*");
 
 QLineEdit *nameEditor(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setMaxLength(NAME_MAX_LENGTH);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(NAME_PATTERN), edit));
+    edit->setValidator(new FieldTextValidator(edit));
     return edit;
 }
 

@@ -1,11 +1,12 @@
 #include "setlistdialog.h"
 
+#include "fieldtextvalidator.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,8 +19,6 @@ constexpr int DIALOG_WIDTH = 380;
 constexpr int DIALOG_HEIGHT = 130;
 // Bank setlists are not made by hand: only the first five types are offered.
 constexpr int OFFERED_TYPE_COUNT = 5;
-// The device ends each text field with "<", so a name must not contain one.
-const QString NAME_PATTERN = QStringLiteral("[^<]*");
 
 QPushButton *dialogButton(const QString &text, QWidget *parent)
 {
@@ -48,8 +47,7 @@ void SetlistDialog::init(bool withDeleteAndDuplicate)
     nameEdit = new QLineEdit(this);
     nameEdit->setMaxLength(NAME_MAX_LENGTH);
     nameEdit->setPlaceholderText(QStringLiteral("Enter setlist name"));
-    nameEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(NAME_PATTERN), nameEdit));
+    nameEdit->setValidator(new FieldTextValidator(nameEdit));
     nameEdit->setFocus();
 
     typeCombo = new QComboBox(this);
