@@ -1,16 +1,15 @@
 #include "setlistdialog.h"
 
 #include "fieldtextvalidator.h"
+#include "windowfunctions.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-const QString STYLE_SHEET_PATH = QStringLiteral(":/stylesheet.css");
 constexpr int NAME_MAX_LENGTH = 12;
 constexpr int NAME_MIN_HEIGHT = 30;
 constexpr int BUTTON_MIN_WIDTH = 70;
@@ -40,9 +39,7 @@ SetlistDialog::SetlistDialog(const setlist &list, bool withDeleteAndDuplicate, Q
 
 void SetlistDialog::init(bool withDeleteAndDuplicate)
 {
-    QFile sheet(STYLE_SHEET_PATH);
-    if (sheet.open(QIODevice::ReadOnly | QIODevice::Text))
-        styleSheet = QString::fromUtf8(sheet.readAll());
+    styleSheet = applicationStyleSheet();
 
     nameEdit = new QLineEdit(this);
     nameEdit->setMaxLength(NAME_MAX_LENGTH);

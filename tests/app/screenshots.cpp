@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -26,12 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-QString readStyleSheet()
-{
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 bool save(QWidget *widget, const QDir &out, const QString &name)
 {
@@ -239,7 +232,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot make %s\n", qPrintable(out.path()));
         return 1;
     }
-    const QString sheet = readStyleSheet();
+    const QString sheet = applicationStyleSheet();
     bool ok = true;
 
     MidiNoteDialog dialog(QStringLiteral("->  CUSTOM MIDI(60;1;100;11;1)"), true);

@@ -1,4 +1,6 @@
 // The embedded resources: every path decodes, the style sheet parses, and its rules take effect.
+#include "windowfunctions.h"
+
 #include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
@@ -39,14 +41,6 @@ public:
 private:
     QtMessageHandler m_previous = nullptr;
 };
-
-QString readStyleSheet()
-{
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
 
 // A window holding one widget of each class and object name that the sheet selects.
 QWidget *buildStyledWindow()
@@ -197,16 +191,15 @@ void TestResources::fontIsOutfit()
 
 void TestResources::styleSheetIsLargeUtf8()
 {
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.size() > 8000);
-    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+    const QString sheet = applicationStyleSheet();
+    QVERIFY(sheet.size() > 8000);
+    // Bytes that are not UTF-8 decode to the replacement character.
+    QVERIFY(!sheet.contains(QChar::ReplacementCharacter));
 }
 
 void TestResources::styleSheetParsesWithoutWarnings()
 {
-    const QString sheet = readStyleSheet();
+    const QString sheet = applicationStyleSheet();
     QVERIFY(!sheet.isEmpty());
     MessageCapture capture;
     {
@@ -237,7 +230,7 @@ void TestResources::brokenStyleSheetIsNoticed()
 
 void TestResources::transferClassChangesLook()
 {
-    const QString sheet = readStyleSheet();
+    const QString sheet = applicationStyleSheet();
     const QImage connected = grabTransfer(sheet, QStringLiteral("connected"));
     const QImage disconnected = grabTransfer(sheet, QStringLiteral("disconnected"));
     QVERIFY(!connected.isNull());
@@ -277,7 +270,7 @@ void TestResources::labelFontsFollowObjectNames()
     QFETCH(bool, bold);
     QFETCH(bool, italic);
     QWidget host;
-    host.setStyleSheet(readStyleSheet());
+    host.setStyleSheet(applicationStyleSheet());
     auto *label = new QLabel(QStringLiteral("text"), &host);
     label->setObjectName(objectName);
     label->ensurePolished();

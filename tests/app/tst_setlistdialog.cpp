@@ -1,4 +1,5 @@
 #include "setlistdialog.h"
+#include "windowfunctions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -185,10 +186,7 @@ private slots:
     void styleSheetFollowsResource()
     {
         SetlistDialog dialog(makeSetlist(0, QString()), false);
-        QFile sheet(QStringLiteral(":/stylesheet.css"));
-        const QString expected = sheet.open(QIODevice::ReadOnly | QIODevice::Text)
-                                     ? QString::fromUtf8(sheet.readAll())
-                                     : QString();
+        const QString expected = applicationStyleSheet();
         QCOMPARE(dialog.styleSheet, expected);
         QCOMPARE(dialog.QDialog::styleSheet(), expected);
         QCOMPARE(dialog.nameEdit->styleSheet(), expected);
