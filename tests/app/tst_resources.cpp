@@ -1,4 +1,5 @@
 // The embedded resources: every path decodes, the style sheet parses, and its rules take effect.
+#include "logcapture.h"
 #include "windowfunctions.h"
 
 #include <QDialog>
@@ -15,32 +16,15 @@
 
 namespace {
 
-QStringList g_messages;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+// Warnings that say nothing about the style sheet: the offscreen platform's note on size hints.
+QStringList sheetWarnings(const LogCapture &capture)
 {
-    // The offscreen platform's note on size hints says nothing about the style sheet.
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_messages.append(message);
+    QStringList result = capture.warnings();
+    result.removeIf([](const QString &line) {
+        return line.contains(QLatin1String("This plugin does not support"));
+    });
+    return result;
 }
-
-// Collects warnings while alive, so a style sheet that Qt cannot parse fails the test.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        g_messages.clear();
-        m_previous = qInstallMessageHandler(captureMessages);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { return g_messages; }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
 
 // A window holding one widget of each class and object name that the sheet selects.
 QWidget *buildStyledWindow()
@@ -201,7 +185,7 @@ void TestResources::styleSheetParsesWithoutWarnings()
 {
     const QString sheet = applicationStyleSheet();
     QVERIFY(!sheet.isEmpty());
-    MessageCapture capture;
+    LogCapture capture;
     {
         QScopedPointer<QWidget> window(buildStyledWindow());
         window->setStyleSheet(sheet);
@@ -212,20 +196,21 @@ void TestResources::styleSheetParsesWithoutWarnings()
         dialog.show();
         dialog.grab();
     }
-    QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().join('\n')));
+    const QStringList warnings = sheetWarnings(capture);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
 
 // The capture above can only be trusted if it sees the warning of a sheet Qt cannot parse.
 void TestResources::brokenStyleSheetIsNoticed()
 {
-    MessageCapture capture;
+    LogCapture capture;
     {
         QWidget widget;
         widget.setStyleSheet(QStringLiteral("QPushButton { color: red; "));
         widget.show();
         widget.grab();
     }
-    QVERIFY(!capture.messages().isEmpty());
+    QVERIFY(!sheetWarnings(capture).isEmpty());
 }
 
 void TestResources::transferClassChangesLook()
