@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the MIDI message dialog, a message box, the styled widgets and every picture to PNG
-# under the offscreen platform, for a person to look at.
+# Renders the dialogs, a message box, the styled widgets, the tables with their editors open and
+# every picture to PNG under the offscreen platform, for a person to look at.
 # Usage: tests/app/make_screenshots.sh [build dir] [output dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"

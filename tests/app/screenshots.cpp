@@ -1,6 +1,9 @@
 // Renders the custom MIDI message dialog, a styled message box, a window-like panel of styled
-// widgets and a sheet of every picture to PNG files, for a person to look at.
+// widgets, a sheet of every picture, and the tables, editors and small dialogs
+// (screenshots_tables.cpp) to PNG files, for a person to look at.
 // Run through make_screenshots.sh; not a test that passes or fails.
+#include "screenshots.h"
+
 #include "kestilconfigmodel.h"
 #include "midinotedialog.h"
 #include "windowfunctions.h"
@@ -24,8 +27,6 @@
 
 #include <cstdio>
 
-namespace {
-
 bool save(QWidget *widget, const QDir &out, const QString &name)
 {
     widget->show();
@@ -35,6 +36,8 @@ bool save(QWidget *widget, const QDir &out, const QString &name)
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
+
+namespace {
 
 template <typename T> T *place(QWidget *parent, const char *name, QRect geometry)
 {
@@ -257,5 +260,7 @@ int main(int argc, char *argv[])
 
     QScopedPointer<QWidget> icons(buildIconSheet(sheet));
     ok &= save(icons.data(), out, QStringLiteral("icons.png"));
+
+    ok &= saveTablesAndEditors(sheet, out);
     return ok ? 0 : 1;
 }
