@@ -1,4 +1,8 @@
 // The embedded resources: every path decodes, the style sheet parses, and its rules take effect.
+#include "kestilpaddelegate.h"
+#include "kestilpadmodel.h"
+#include "kestilsetlistdelegate.h"
+#include "kestilsetlistmodel.h"
 #include "logcapture.h"
 #include "windowfunctions.h"
 
@@ -11,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,6 +88,8 @@ private slots:
     void transferClassChangesLook();
     void labelFontsFollowObjectNames_data();
     void labelFontsFollowObjectNames();
+    void tableEditorsHideTheirCell_data();
+    void tableEditorsHideTheirCell();
 };
 
 void TestResources::pathDecodes_data()
@@ -263,6 +270,74 @@ void TestResources::labelFontsFollowObjectNames()
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->font().italic(), italic);
     QCOMPARE(label->font().family(), QStringLiteral("Outfit"));
+}
+
+void TestResources::tableEditorsHideTheirCell_data()
+{
+    QTest::addColumn<bool>("padTable");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::newRow("pad name") << true << int(KestilPadModel::RowName) << 1;
+    QTest::newRow("pad function") << true << int(KestilPadModel::RowDoubleFunction) << 1;
+    QTest::newRow("pad colour") << true << int(KestilPadModel::RowColor) << 1;
+    QTest::newRow("track name") << false << 0 << int(KestilSetlistModel::COLUMN_NAME);
+    QTest::newRow("track BPM") << false << 0 << int(KestilSetlistModel::COLUMN_BPM);
+    QTest::newRow("track key") << false << 0 << int(KestilSetlistModel::COLUMN_KEY);
+    QTest::newRow("track length") << false << 0 << int(KestilSetlistModel::COLUMN_LENGTH);
+}
+
+// An open editor lies over its cell, which the view still paints: wherever the editor lets the
+// cell show through, the user reads the old value beside the one being typed.
+void TestResources::tableEditorsHideTheirCell()
+{
+    QFETCH(bool, padTable);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QList<pad> pads = KestilData().defaultPads;
+    track song;
+    song.name = QStringLiteral("HIGHER GROUND");
+    song.bpm = QStringLiteral("128");
+    song.key = QStringLiteral("AM");
+    song.length = QStringLiteral("278");
+    setlist live;
+    live.tracks.append(song);
+    QList<setlist> setlists{live};
+    KestilPadModel padModel(pads, 0, 15, KestilData::MODE_ABLETON);
+    KestilSetlistModel setlistModel(setlists, 0);
+    QAbstractItemModel *model = padTable ? static_cast<QAbstractItemModel *>(&padModel)
+                                         : static_cast<QAbstractItemModel *>(&setlistModel);
+
+    QWidget host;
+    host.setStyleSheet(applicationStyleSheet());
+    host.resize(720, 360);
+    auto *view = new QTableView(&host);
+    view->setGeometry(10, 10, 691, 321);
+    view->setModel(model);
+    if (padTable)
+        view->setItemDelegate(new KestilPadDelegate(KestilData::MODE_ABLETON, view));
+    else
+        view->setItemDelegate(new KestilSetlistDelegate(view));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    const QModelIndex index = model->index(row, column);
+    view->edit(index);
+    QWidget *editor = view->indexWidget(index);
+    QVERIFY(editor);
+    const QImage image = editor->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The rounded corners may show the grid beside the cell; they are too small for text.
+    constexpr int corner = 4;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inCorner = (x < corner || x >= image.width() - corner) &&
+                                  (y < corner || y >= image.height() - corner);
+            if (!inCorner && qAlpha(image.pixel(x, y)) != 255)
+                QFAIL(qPrintable(QStringLiteral("the cell shows through at %1,%2 (alpha %3)")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(qAlpha(image.pixel(x, y)))));
+        }
+    }
 }
 
 QTEST_MAIN(TestResources)
