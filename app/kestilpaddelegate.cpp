@@ -155,9 +155,13 @@ void KestilPadDelegate::setFunctionData(QWidget *editor, QAbstractItemModel *mod
 void KestilPadDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                              const QModelIndex &index) const
 {
-    Q_UNUSED(index);
-    // A function box keeps its fixed width and may reach beyond the cell.
-    editor->setGeometry(option.rect);
+    QRect rect = option.rect;
+    // A function box keeps its fixed width and may reach beyond the cell. Said here as well: a
+    // style sheet's minimum width for combo boxes replaces the fixed one, and the cell's narrower
+    // rectangle would then cut the function names.
+    if (KestilPadModel::isFunctionRow(index.row()))
+        rect.setWidth(FUNCTION_EDITOR_WIDTH);
+    editor->setGeometry(rect);
 }
 
 bool KestilPadDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,

@@ -6,6 +6,7 @@
 #include "midinotedialog.h"
 #include "testrecords.h"
 #include "utils.h"
+#include "windowfunctions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,6 +87,7 @@ private slots:
     void plainFunctionCommitOpensNoDialog();
     void customMidiFlow();
     void customChosenThenCancelledKeepsOldFunction();
+    void editorGeometry_data();
     void editorGeometry();
 
     void triggerClickStoresDialogValues_data();
@@ -365,15 +367,27 @@ void TestKestilPadDelegate::customChosenThenCancelledKeepsOldFunction()
     QCOMPARE(text(pads[4].midiInNote[0]), text(message(1, 2, 3, 11, 1)));
 }
 
+void TestKestilPadDelegate::editorGeometry_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::newRow("default style") << QString();
+    // The sheet gives every combo box a minimum width of its own.
+    QTest::newRow("application style sheet") << applicationStyleSheet();
+}
+
 void TestKestilPadDelegate::editorGeometry()
 {
+    QFETCH(QString, styleSheet);
     KestilPadModel model(pads, 0, 15, KestilData::MODE_ABLETON);
     KestilPadDelegate delegate(KestilData::MODE_ABLETON);
+    QWidget styled;
+    styled.setStyleSheet(styleSheet);
     QStyleOptionViewItem option;
     option.rect = QRect(125, 30, 125, 30);
     for (int row = 0; row < 6; ++row) {
         const QModelIndex index = model.index(row, 1);
-        std::unique_ptr<QWidget> editor(delegate.createEditor(&host, option, index));
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&styled, option, index));
+        editor->ensurePolished();
         delegate.updateEditorGeometry(editor.get(), option, index);
         const bool function = row >= 1 && row <= 3;
         // A function box keeps its width and reaches beyond the cell.
