@@ -74,28 +74,31 @@ void wait(int ms)
     loop.exec();
 }
 
+// A page of one table: the records it edits, its host, and the model and view the host owns.
+template <typename Record, typename Model, typename View> struct TablePage
+{
+    ~TablePage() { endEditing(); }
+
+    QList<Record> records;
+    std::unique_ptr<QWidget> host;
+    Model *model = nullptr;
+    View *view = nullptr;
+};
+
 // --------------------------------------------------------------------------- pad table
 
-struct PadPage
-{
-    ~PadPage() { endEditing(); }
-
-    QList<pad> pads;
-    std::unique_ptr<QWidget> host;
-    KestilPadModel *model = nullptr;
-    QTableView *view = nullptr;
-};
+using PadPage = TablePage<pad, KestilPadModel, QTableView>;
 
 std::unique_ptr<PadPage> padPage(const QString &sheet)
 {
     auto p = std::make_unique<PadPage>();
     const KestilData data;
-    p->pads = data.defaultPads;
+    p->records = data.defaultPads;
     // One custom function, so that its message text shows in the table.
-    p->pads[3].long_fct = CUSTOM_MIDI_FEATURE_ID;
-    p->pads[3].midiInNote[2] = deserializeMidiStatusMessage(QStringLiteral("60;1;100;9;1"));
+    p->records[3].long_fct = CUSTOM_MIDI_FEATURE_ID;
+    p->records[3].midiInNote[2] = deserializeMidiStatusMessage(QStringLiteral("60;1;100;9;1"));
     p->host = page(sheet);
-    p->model = new KestilPadModel(p->pads, 0, 15, KestilData::MODE_ABLETON, p->host.get());
+    p->model = new KestilPadModel(p->records, 0, 15, KestilData::MODE_ABLETON, p->host.get());
     p->view = new QTableView(p->host.get());
     p->view->setGeometry(kPadTableGeometry);
     p->view->setModel(p->model);
@@ -185,22 +188,14 @@ setlist midiSet()
     return list;
 }
 
-struct SetlistPage
-{
-    ~SetlistPage() { endEditing(); }
-
-    QList<setlist> setlists;
-    std::unique_ptr<QWidget> host;
-    KestilSetlistModel *model = nullptr;
-    HoverButtonTableView *view = nullptr;
-};
+using SetlistPage = TablePage<setlist, KestilSetlistModel, HoverButtonTableView>;
 
 std::unique_ptr<SetlistPage> setlistPage(const QString &sheet, const setlist &shown)
 {
     auto p = std::make_unique<SetlistPage>();
-    p->setlists = {shown};
+    p->records = {shown};
     p->host = page(sheet);
-    p->model = new KestilSetlistModel(p->setlists, 0, p->host.get());
+    p->model = new KestilSetlistModel(p->records, 0, p->host.get());
     auto *delegate = new KestilSetlistDelegate(p->host.get());
     delegate->setMode(KestilData::KESTIL_MODE(shown.type));
     p->view = new HoverButtonTableView(p->host.get());
