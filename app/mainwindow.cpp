@@ -33,14 +33,6 @@ namespace {
 const QString settingsOrganization = QStringLiteral("NivlenControllers");
 const QString settingsApplication = QStringLiteral("NivlenConfigurator");
 const QString versionText = QStringLiteral("2.4.1");
-
-QString readStyleSheet()
-{
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
@@ -135,7 +127,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     if (lastDirectory.isEmpty() || !QDir(lastDirectory).exists())
         lastDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
-    styleSheet = readStyleSheet();
+    styleSheet = applicationStyleSheet();
     applyStyleNames();
     ui->push_transfer->setEnabled(false);
     setTransferClass(false);

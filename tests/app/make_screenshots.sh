@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the styled widgets and dialogs, and every page of the real window in the computer view
-# and (through the demo's simulated Kestil) in the device view, to PNG for a person to look at.
+# Renders the dialogs, a message box, the styled widgets, the tables with their editors open,
+# every picture, and every page of the real window in the computer view and (through the demo's
+# simulated Kestil) in the device view, to PNG for a person to look at.
 # The window runs on a real X server (Xvfb) when there is one to start, else offscreen.
 # Usage: tests/app/make_screenshots.sh [build dir] [output dir]
 set -euo pipefail
