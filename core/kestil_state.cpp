@@ -237,9 +237,7 @@ void Kestil::updateKestilStep(bool force)
             abortUpdate(kBootloaderRequired);
             return;
         }
-        dfuWaitTimer->stop();
-        dfuWaitClock.invalidate();
-        dfuRequested = false;
+        stopDfuWait();
         dfuDetecter->launchUpdate(dfuPackage, massErase);
         return;
     }
@@ -262,10 +260,7 @@ void Kestil::updateKestilStep(bool force)
 void Kestil::abortUpdate(const QString &reason)
 {
     qCCritical(catKestil) << "Firmware update aborted:" << reason;
-    if (dfuWaitTimer)
-        dfuWaitTimer->stop();
-    dfuWaitClock.invalidate();
-    dfuRequested = false;
+    stopDfuWait();
     updateForce = false;
     updatePending = false;
     emit updateFailed(reason);
@@ -299,10 +294,7 @@ void Kestil::onDfuStatusChanged()
         const bool completed = s == DFUdetecter::DFU_FLASHING_COMPLETED;
         qCDebug(catKestil).noquote()
             << (completed ? "Event = DFU_FLASHING_COMPLETED" : "Event = DFU_FLASHING_FAILED");
-        if (dfuWaitTimer)
-            dfuWaitTimer->stop();
-        dfuWaitClock.invalidate();
-        dfuRequested = false;
+        stopDfuWait();
         updateForce = false;
         updatePending = false;
         emit dfuFlashingChange(completed);
