@@ -7,6 +7,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 Q_LOGGING_CATEGORY(catKestil, "midi.kestil")
 
@@ -55,10 +57,10 @@ Kestil::Kestil(bool isVirtual, int version, QObject *parent)
     dfuWaitTimer = new QTimer(this);
     connect(dfuWaitTimer, &QTimer::timeout, this, &Kestil::onDfuWaitPoll);
 
-    auto *pump = new QTimer(this);
-    pump->setInterval(pumpIntervalMs);
-    connect(pump, &QTimer::timeout, this, &Kestil::processQueue);
-    pump->start();
+    // Started by the first message or command; an idle program must not wake 200 times a second.
+    pumpTimer = new QTimer(this);
+    pumpTimer->setInterval(pumpIntervalMs);
+    connect(pumpTimer, &QTimer::timeout, this, &Kestil::processQueue);
 
     // Started once the event loop runs; a failure arrives as dfuUnavailable.
     QMetaObject::invokeMethod(
@@ -84,6 +86,7 @@ QString Kestil::commandName(quint8 command)
 void Kestil::constructAndSendCommand(int command)
 {
     commandQueue.append(QByteArray(1, char(command & 0xFF)));
+    wakePump();
 }
 
 void Kestil::constructAndSendCommand(int command, const QVariant &payload)
@@ -109,14 +112,39 @@ void Kestil::constructAndSendCommand(int command, const QVariant &payload)
     }
     bytes.append(commandPayloadEnd);
     commandQueue.append(bytes);
+    wakePump();
+}
+
+bool Kestil::pumpHasWork() const
+{
+    return !receivedMessages.isEmpty() || (!commandQueue.isEmpty() && !waitingForReply);
+}
+
+void Kestil::wakePump()
+{
+    if (!pumpTimer || pumpTimer->isActive() || !pumpHasWork())
+        return;
+    // A reply after a round trip is handled at once, yet two ticks never come closer than the
+    // interval, so commands still leave at most one per interval.
+    const qint64 sinceLastTick = lastPumpTick.isValid() ? lastPumpTick.elapsed() : pumpIntervalMs;
+    pumpTimer->start(int(std::clamp<qint64>(pumpIntervalMs - sinceLastTick, 0, pumpIntervalMs)));
 }
 
 void Kestil::processQueue()
 {
+    lastPumpTick.start();
     while (!receivedMessages.isEmpty())
         processIncomingMessages();
     if (!commandQueue.isEmpty() && !waitingForReply)
         sendNextCommand();
+    if (!pumpTimer)
+        return;
+    // Awaiting a reply with nothing received is no work: the reply, a time-out or a disconnect
+    // wakes the pump again.
+    if (!pumpHasWork())
+        pumpTimer->stop();
+    else if (!pumpTimer->isActive() || pumpTimer->interval() != pumpIntervalMs)
+        pumpTimer->start(pumpIntervalMs);
 }
 
 void Kestil::sendNextCommand()
@@ -146,6 +174,7 @@ void Kestil::sendNextCommand()
 void Kestil::onMidiMessageReceived(QByteArray message)
 {
     receivedMessages.append(message);
+    wakePump();
 }
 
 void Kestil::processIncomingMessages()

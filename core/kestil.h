@@ -63,6 +63,7 @@ public:
 
     static constexpr int replyTimeoutMs = 4000;
     static constexpr int pingIntervalMs = 2000;
+    // The pump ticks at this interval while it has work and sleeps otherwise.
     static constexpr int pumpIntervalMs = 5;
 
     Kestil(bool virtualDevice, int apiVersion, QObject *parent = nullptr);
@@ -83,6 +84,7 @@ public:
     QList<QByteArray> receivedMessages;
     QTimer *replyTimer = nullptr;
     QTimer *pingTimer = nullptr;
+    QTimer *pumpTimer = nullptr;
     quint8 lastCommand = 0;
     bool firmwareVersionReceived = false;
     int apiVersion = 0;
@@ -173,6 +175,12 @@ public slots:
     void processQueue();
 
 private:
+    // Messages to process, or a command that may leave now.
+    bool pumpHasWork() const;
+    // Starts the sleeping pump when there is work; its first tick keeps the interval from the last.
+    void wakePump();
+    QElapsedTimer lastPumpTick;
+
     void updateKestilStep(bool force);
     // A step of the update, guarded against a nested call through a signal delivered inside it.
     void runUpdateStep(bool force);

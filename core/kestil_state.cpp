@@ -118,6 +118,8 @@ void Kestil::onMidiConnectionStatusChanged()
         setlistReadPending = false;
         if (pingTimer)
             pingTimer->stop();
+        // Commands still queued may leave now (into nothing, as before the disconnect).
+        wakePump();
         emit configurationChange();
         emit setlistListChange();
         emit padListChange();

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -45,7 +46,20 @@ setlist makeSetlist(int type, const QString &name, int tracks)
     return s;
 }
 
+enum PumpSituation {
+    NothingToDo,
+    CommandQueued,
+    CommandBehindAwaitedReply,
+    MessageReceived,
+    DisconnectWhileAwaitingReply,
+};
+
+// Long enough for twenty ticks of a pump that never sleeps.
+constexpr int pumpWatchMs = 100;
+
 } // namespace
+
+Q_DECLARE_METATYPE(PumpSituation)
 
 class TestKestilCommands : public QObject
 {
@@ -77,6 +91,8 @@ private slots:
     void computerSideStoresAtOnce();
     void malformedFrames_data();
     void malformedFrames();
+    void pumpTicksOnlyWithWork_data();
+    void pumpTicksOnlyWithWork();
 
 private:
     JackFixture jack;
@@ -526,6 +542,68 @@ void TestKestilCommands::malformedFrames()
     QCOMPARE(k.data->testPadHits, (std::array<qint32, KestilData::TEST_PAD_COUNT>{}));
     if (bytes.size() < 4 || quint8(bytes.at(0)) != 0xF0)
         QCOMPARE(describe(k.data->pads), padsBefore);
+}
+
+void TestKestilCommands::pumpTicksOnlyWithWork_data()
+{
+    QTest::addColumn<PumpSituation>("situation");
+    QTest::addColumn<bool>("ticks");
+    QTest::newRow("nothing to do: asleep") << NothingToDo << false;
+    QTest::newRow("a queued command wakes it") << CommandQueued << true;
+    QTest::newRow("a command behind an awaited reply: asleep")
+        << CommandBehindAwaitedReply << false;
+    QTest::newRow("a received message wakes it") << MessageReceived << true;
+    QTest::newRow("a disconnect releases the queue") << DisconnectWhileAwaitingReply << true;
+}
+
+// The device-side object's own pump, with no device on the MIDI system: every command goes
+// nowhere and its reply is awaited until the time-out, far beyond this test.
+void TestKestilCommands::pumpTicksOnlyWithWork()
+{
+    QFETCH(PumpSituation, situation);
+    QFETCH(bool, ticks);
+
+    Kestil k(false, 0);
+    if (situation == CommandBehindAwaitedReply || situation == DisconnectWhileAwaitingReply) {
+        k.constructAndSendCommand(Kestil::EVENT_GET_PARAMETERS);
+        QTRY_VERIFY(k.waitingForReply && k.commandQueue.isEmpty());
+    }
+    QSignalSpy pumpTicks(k.pumpTimer, &QTimer::timeout);
+    switch (situation) {
+    case NothingToDo:
+        break;
+    case CommandQueued:
+    case CommandBehindAwaitedReply:
+        k.constructAndSendCommand(Kestil::EVENT_GET_FW_VERSION);
+        break;
+    case MessageReceived:
+        k.onMidiMessageReceived(QByteArray("\xF0\x41\x3B"
+                                           "412<\xF7"));
+        break;
+    case DisconnectWhileAwaitingReply:
+        k.constructAndSendCommand(Kestil::EVENT_GET_FW_VERSION);
+        // The link reports no device (status 2), as after an unplug.
+        k.onMidiConnectionStatusChanged();
+        break;
+    }
+
+    if (!ticks) {
+        QTest::qWait(pumpWatchMs);
+        QCOMPARE(pumpTicks.count(), 0);
+        QCOMPARE(k.commandQueue.size(), situation == NothingToDo ? 0 : 1);
+        return;
+    }
+    if (situation == MessageReceived) {
+        QTRY_VERIFY(k.receivedMessages.isEmpty());
+        QCOMPARE(k.lastFirmwareVersion, 412);
+    } else {
+        QTRY_VERIFY(k.commandQueue.isEmpty());
+        QCOMPARE(k.lastCommand, quint8(Kestil::EVENT_GET_FW_VERSION));
+        QVERIFY(k.waitingForReply);
+    }
+    QVERIFY(pumpTicks.count() >= 1);
+    // Once the work is done it sleeps again.
+    QTRY_VERIFY(!k.pumpTimer->isActive());
 }
 
 QTEST_GUILESS_MAIN(TestKestilCommands)
