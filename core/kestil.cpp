@@ -187,6 +187,11 @@ void Kestil::processIncomingMessages()
         return;
 
     const quint8 command = quint8(message.at(frameCommandIndex));
+    const QByteArray payload = message.mid(frameCommandIndex + 1);
+    // A button reply is kept only as the answer to the request in flight: one that comes after
+    // its time-out must neither release the queue nor be stored at another button's place.
+    if (command == EVENT_GET_BUTTON && !isAwaitedButtonReply(payload))
+        return;
     if (command == lastCommand) {
         waitingForReply = false;
         if (replyTimer)
@@ -194,7 +199,7 @@ void Kestil::processIncomingMessages()
         qCInfo(catKestil).noquote() << QStringLiteral("Expected command received: %1 (0x%2)")
                                            .arg(commandName(command), QString::number(command, 16));
     }
-    handleDeviceMessage(command, message.mid(frameCommandIndex + 1));
+    handleDeviceMessage(command, payload);
 }
 
 void Kestil::onExpectedMessageTimeout()

@@ -187,6 +187,8 @@ private:
 
     // What a device message does, by command byte; runs for every accepted frame.
     void handleDeviceMessage(quint8 command, const QByteArray &payload);
+    // A button reply answers the request in flight of a running pad read; others are logged.
+    bool isAwaitedButtonReply(const QByteArray &payload) const;
 
     static QString commandName(quint8 command);
 };

@@ -32,6 +32,39 @@ QList<int> commandsOf(const QList<QByteArray> &queue)
     return commands;
 }
 
+// The pad that button b of these tests holds.
+pad buttonPad(int b)
+{
+    pad p;
+    p.name = QStringLiteral("B%1").arg(b);
+    p.color = b;
+    p.midiInTrig = {b, 1, 2, 3, 1};
+    p.midiInNote[3] = {60 + b, 9, 100, 4, 1};
+    p.short_fct = 10 + b;
+    p.double_fct = 20 + b;
+    p.long_fct = 30 + b;
+    return p;
+}
+
+// The device's reply to the request for button b: its number, then its fields.
+QByteArray buttonReply(int b)
+{
+    const QStringList fields =
+        QStringList{QString::number(b)} + KestilSimState::fieldsOfPad(buttonPad(b));
+    return (fields.join(QLatin1Char('<')) + "<").toUtf8();
+}
+
+// The pads of a read of the first n buttons.
+QList<pad> padsOfButtons(int n)
+{
+    QList<pad> pads;
+    for (int b = 0; b < n; ++b) {
+        if (KestilSimState::isPadPosition(b))
+            pads.append(buttonPad(b));
+    }
+    return pads;
+}
+
 setlist makeSetlist(int type, const QString &name, int tracks)
 {
     setlist s;
@@ -46,6 +79,14 @@ setlist makeSetlist(int type, const QString &name, int tracks)
     return s;
 }
 
+// Where a pad read stands when the reply to button 3 of an earlier read, cut off by the reply
+// time-out, finally comes.
+enum StaleReplyMoment {
+    NoReadRunning,
+    NewReadAwaitsCount,
+    NewReadAwaitsButtonZero,
+};
+
 enum PumpSituation {
     NothingToDo,
     CommandQueued,
@@ -59,6 +100,7 @@ constexpr int pumpWatchMs = 100;
 
 } // namespace
 
+Q_DECLARE_METATYPE(StaleReplyMoment)
 Q_DECLARE_METATYPE(PumpSituation)
 
 class TestKestilCommands : public QObject
@@ -76,6 +118,8 @@ private slots:
     void configurationReply();
     void buttonRead();
     void buttonCountZeroEndsRead();
+    void staleButtonReplyDropped_data();
+    void staleButtonReplyDropped();
     void setlistRead();
     void setlistNameLoggedAsIs();
     void setlistCountZeroEmptiesList();
@@ -213,30 +257,20 @@ void TestKestilCommands::buttonRead()
     Kestil k(false, 0);
     k.retrievePads();
     QSignalSpy padsChanged(&k, &Kestil::padListChange);
+    k.sendNextCommand();
     feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, "10<");
     QVERIFY(k.data->pads.isEmpty());
 
-    QList<pad> expected;
     for (int b = 0; b < 10; ++b) {
-        QCOMPARE(k.commandQueue.takeLast(), queued(66, QByteArray::number(b) + "<"));
-        pad p;
-        p.name = QStringLiteral("B%1").arg(b);
-        p.color = b;
-        p.midiInTrig = {b, 1, 2, 3, 1};
-        p.midiInNote[3] = {60 + b, 9, 100, 4, 1};
-        p.short_fct = 10 + b;
-        p.double_fct = 20 + b;
-        p.long_fct = 30 + b;
-        if (KestilSimState::isPadPosition(b))
-            expected.append(p);
-        const QStringList fields = QStringList{QString::number(b)} + KestilSimState::fieldsOfPad(p);
+        QCOMPARE(k.commandQueue, QList<QByteArray>{queued(66, QByteArray::number(b) + "<")});
+        k.sendNextCommand();
         QVERIFY(k.padReadPending);
-        feed(k, Kestil::EVENT_GET_BUTTON, (fields.join(QLatin1Char('<')) + "<").toUtf8());
+        feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(b));
     }
-    QCOMPARE(k.commandQueue, QList<QByteArray>{queued(65)}); // only the read's own start
+    QVERIFY(k.commandQueue.isEmpty());
     QVERIFY(!k.padReadPending);
     QCOMPARE(padsChanged.count(), 1);
-    QCOMPARE(describe(k.data->pads), describe(expected));
+    QCOMPARE(describe(k.data->pads), describe(padsOfButtons(10)));
     QCOMPARE(k.data->pads.at(0).name, QStringLiteral("B2"));
 }
 
@@ -253,6 +287,68 @@ void TestKestilCommands::buttonCountZeroEndsRead()
     k.commandQueue.clear();
     k.retrievePads();
     QCOMPARE(k.commandQueue, QList<QByteArray>{queued(65)});
+}
+
+void TestKestilCommands::staleButtonReplyDropped_data()
+{
+    QTest::addColumn<StaleReplyMoment>("moment");
+    QTest::newRow("no read runs any more") << NoReadRunning;
+    QTest::newRow("a new read awaits its button count") << NewReadAwaitsCount;
+    QTest::newRow("a new read awaits button 0") << NewReadAwaitsButtonZero;
+}
+
+// Commands go out into nothing (no device on the MIDI system); the test plays the device.
+void TestKestilCommands::staleButtonReplyDropped()
+{
+    QFETCH(StaleReplyMoment, moment);
+    constexpr int buttons = 10;
+    const QByteArray count = QByteArray::number(buttons) + "<";
+
+    Kestil k(false, 0);
+    QSignalSpy padsChanged(&k, &Kestil::padListChange);
+    k.retrievePads();
+    k.sendNextCommand();
+    feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, count);
+    for (int b = 0; b < 4; ++b) {
+        k.sendNextCommand();
+        if (b < 3)
+            feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(b));
+    }
+    QTest::ignoreMessage(QtWarningMsg, "Timeout occurred, clearing command queue");
+    k.onExpectedMessageTimeout();
+    if (moment != NoReadRunning) {
+        k.retrievePads();
+        k.sendNextCommand();
+    }
+    if (moment == NewReadAwaitsButtonZero) {
+        feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, count);
+        k.sendNextCommand();
+    }
+
+    const QList<QByteArray> queueBefore = k.commandQueue;
+    const bool waitingBefore = k.waitingForReply;
+    QTest::ignoreMessage(QtWarningMsg, "Dropped a reply for button 3: no pad read awaits it");
+    feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(3));
+    QCOMPARE(k.commandQueue, queueBefore);
+    QCOMPARE(k.waitingForReply, waitingBefore);
+    QCOMPARE(padsChanged.count(), 0);
+
+    // The read that runs now stores every pad at its own place.
+    if (moment == NoReadRunning) {
+        k.retrievePads();
+        k.sendNextCommand();
+    }
+    if (moment != NewReadAwaitsButtonZero) {
+        feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, count);
+        k.sendNextCommand();
+    }
+    for (int b = 0; b < buttons; ++b) {
+        feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(b));
+        k.sendNextCommand();
+    }
+    QCOMPARE(padsChanged.count(), 1);
+    QVERIFY(!k.padReadPending);
+    QCOMPARE(describe(k.data->pads), describe(padsOfButtons(buttons)));
 }
 
 void TestKestilCommands::setlistRead()
