@@ -38,20 +38,6 @@ template <typename Enum> QString enumName(Enum value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(value));
 }
-
-// The name of an open port; empty when the link cannot tell it.
-QString portName(RtMidi *port, int index, bool *failed)
-{
-    std::string name;
-    try {
-        name = port->getPortName(unsigned(index));
-    } catch (const RtMidiError &) {
-        name.clear();
-    }
-    if (name.empty())
-        *failed = true;
-    return QString::fromStdString(name);
-}
 } // namespace
 
 // "KDFU": a placeholder until the device's value is supplied through the setting.
@@ -127,16 +113,9 @@ void Kestil::onMidiConnectionStatusChanged()
         return;
     }
 
-    QString inName;
-    QString outName;
-    if (midiManager->inPortIndex >= 0 && midiManager->outPortIndex >= 0 && midiManager->rtMidiIn &&
-        midiManager->rtMidiOut) {
-        bool failed = false;
-        inName = portName(midiManager->rtMidiIn, midiManager->inPortIndex, &failed);
-        outName = portName(midiManager->rtMidiOut, midiManager->outPortIndex, &failed);
-        if (failed)
-            qCWarning(catKestil) << "RtMidi getPortName() failed — port list changed under us";
-    }
+    // The names the link matched: an index read now may already point at another port.
+    const QString inName = midiManager->connectedInPortName();
+    const QString outName = midiManager->connectedOutPortName();
     qCInfo(catKestil) << "Midi In port name: " << inName << "connected";
     qCInfo(catKestil) << "Midi Out port name: " << outName << "connected";
     portType = inName.contains(kMasterMarker, Qt::CaseInsensitive) &&

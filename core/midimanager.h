@@ -34,6 +34,12 @@ public:
 
     void setPortOpener(PortOpener opener);
 
+    // Full names of the input and output port of the open link, as the port search matched
+    // them; empty while not connected. Read by name, not by index: opening our own ports can
+    // move the device's ports in the lists.
+    QString connectedInPortName() const { return connected ? inPortFullName : QString(); }
+    QString connectedOutPortName() const { return connected ? outPortFullName : QString(); }
+
     // The RtMidi systems in the order they are tried; the first that can be started is used.
     static std::vector<RtMidi::Api> apiOrder();
     // Delete a port object without racing the MIDI system's own thread (see the .cpp).

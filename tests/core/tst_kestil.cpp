@@ -61,6 +61,8 @@ private slots:
     void droppedReplyTimesOut();
     void otherCommandByteHoldsQueue();
     void malformedFramesDoNotRelease();
+    void portTypeFromMatchedNames_data();
+    void portTypeFromMatchedNames();
 
 private:
     Kestil *connectedKestil();
@@ -355,6 +357,39 @@ void TestKestil::malformedFramesDoNotRelease()
     sim->sendRaw(hex("f04131f7")); // the shortest acceptable reply
     QTRY_VERIFY_WITH_TIMEOUT(!kestil->waitingForReply, deliveryTimeoutMs);
     QCOMPARE(logCapture->count("Expected command received: EVENT_SET_SETLIST_SAVE (0x31)"), 1);
+}
+
+void TestKestil::portTypeFromMatchedNames_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("portType");
+    QTest::newRow("master") << "Kestil Master" << int(Kestil::MASTER);
+    QTest::newRow("master in lower case") << "kestil master" << int(Kestil::MASTER);
+    QTest::newRow("spare") << "Kestil Spare" << int(Kestil::SPARE);
+}
+
+// JACK gives a new port the lowest free number and lists ports by number, so the program's own
+// ports can land ahead of the device's in the lists once a client that came before the device
+// has gone: opening them moves the device's ports to other indices.
+void TestKestil::portTypeFromMatchedNames()
+{
+    QFETCH(QString, device);
+    QFETCH(int, portType);
+
+    QString error;
+    {
+        KestilSim earlier(QStringLiteral("Gone Before"));
+        QVERIFY2(earlier.start(&error), qPrintable(error));
+        sim = std::make_unique<KestilSim>(device);
+        QVERIFY2(sim->start(&error), qPrintable(error));
+    }
+    kestilOnPorts = std::make_unique<Kestil>(false, 0);
+    Kestil *kestil = kestilOnPorts.get();
+    QTRY_VERIFY_WITH_TIMEOUT(kestil->midiManager->connected, connectTimeoutMs);
+    QCOMPARE(kestil->portType, portType);
+    QCOMPARE(int(kestil->state), portType);
+    QVERIFY(kestil->midiManager->connectedInPortName().startsWith(device));
+    QVERIFY(kestil->midiManager->connectedOutPortName().startsWith(device));
 }
 
 QTEST_GUILESS_MAIN(TestKestil)
