@@ -116,8 +116,9 @@ void Kestil::onMidiConnectionStatusChanged()
     // The names the link matched: an index read now may already point at another port.
     const QString inName = midiManager->connectedInPortName();
     const QString outName = midiManager->connectedOutPortName();
-    qCInfo(catKestil) << "Midi In port name: " << inName << "connected";
-    qCInfo(catKestil) << "Midi Out port name: " << outName << "connected";
+    // The stream puts one blank between items.
+    qCInfo(catKestil) << "Midi In port name:" << inName << "connected";
+    qCInfo(catKestil) << "Midi Out port name:" << outName << "connected";
     portType = inName.contains(kMasterMarker, Qt::CaseInsensitive) &&
                        outName.contains(kMasterMarker, Qt::CaseInsensitive)
                    ? MASTER

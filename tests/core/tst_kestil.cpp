@@ -390,6 +390,9 @@ void TestKestil::portTypeFromMatchedNames()
     QCOMPARE(int(kestil->state), portType);
     QVERIFY(kestil->midiManager->connectedInPortName().startsWith(device));
     QVERIFY(kestil->midiManager->connectedOutPortName().startsWith(device));
+    // One blank between the text and the quoted name.
+    QCOMPARE(logCapture->count(QStringLiteral("Midi In port name: \"%1").arg(device)), 1);
+    QCOMPARE(logCapture->count(QStringLiteral("Midi Out port name: \"%1").arg(device)), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKestil)
