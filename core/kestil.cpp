@@ -186,6 +186,8 @@ void Kestil::processIncomingMessages()
     if (message.size() < minimumFrameSize || message.at(0) != sysExStart)
         return;
 
+    // Whatever it says, the device is there.
+    unansweredPings = 0;
     const quint8 command = quint8(message.at(frameCommandIndex));
     const QByteArray payload = message.mid(frameCommandIndex + 1);
     // A button reply is kept only as the answer to the request in flight: one that comes after
@@ -212,6 +214,19 @@ void Kestil::onExpectedMessageTimeout()
         replyTimer->stop();
     // The queue is empty now, so no read is running any more.
     clearReadPending();
+
+    // A device unplugged and plugged back between two port polls leaves the port names as they
+    // were, so the link looks intact while nothing reaches the device: pings that go unanswered
+    // tell. Closing the link lets the next poll connect to the device again.
+    if (lastCommand != EVENT_REFLASHER_PING_KESTIL_READY || !midiManager || !midiManager->connected)
+        return;
+    if (++unansweredPings < unansweredPingsForLostLink)
+        return;
+    qCWarning(catKestil).noquote()
+        << QStringLiteral("No reply to %1 pings in a row: the MIDI link is lost")
+               .arg(unansweredPings);
+    unansweredPings = 0;
+    midiManager->dropConnection();
 }
 
 void Kestil::onPingTimeout()

@@ -63,6 +63,8 @@ public:
 
     static constexpr int replyTimeoutMs = 4000;
     static constexpr int pingIntervalMs = 2000;
+    // Pings in a row without a reply after which a link that looks connected counts as lost.
+    static constexpr int unansweredPingsForLostLink = 2;
     // The pump ticks at this interval while it has work and sleeps otherwise.
     static constexpr int pumpIntervalMs = 5;
 
@@ -86,6 +88,7 @@ public:
     QTimer *pingTimer = nullptr;
     QTimer *pumpTimer = nullptr;
     quint8 lastCommand = 0;
+    int unansweredPings = 0;
     bool firmwareVersionReceived = false;
     int apiVersion = 0;
     bool virtualDevice = false;

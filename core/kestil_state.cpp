@@ -93,6 +93,7 @@ void Kestil::onMidiConnectionStatusChanged()
     qCDebug(catKestil) << "MIDI connexion status changed...";
     if (!midiManager)
         return;
+    unansweredPings = 0;
     if (midiManager->connectionStatus > lastConnectedStatus) {
         qCDebug(catKestil) << "Disconnect event...";
         portType = DISCONNECTED;

@@ -31,6 +31,10 @@ public:
     ~MidiManager() override;
 
     void sendMidiMessage(const QByteArray &message);
+    // Closes a link whose device no longer answers although its ports are still listed (it was
+    // unplugged and plugged back between two polls, so nothing is connected to it any more); the
+    // next poll opens the link anew. Reported like any disconnect.
+    void dropConnection();
 
     void setPortOpener(PortOpener opener);
 

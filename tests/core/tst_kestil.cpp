@@ -5,6 +5,7 @@
 #include "kestilsim.h"
 #include "logcapture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +64,8 @@ private slots:
     void malformedFramesDoNotRelease();
     void portTypeFromMatchedNames_data();
     void portTypeFromMatchedNames();
+    void unansweredPings_data();
+    void unansweredPings();
 
 private:
     Kestil *connectedKestil();
@@ -393,6 +396,65 @@ void TestKestil::portTypeFromMatchedNames()
     // One blank between the text and the quoted name.
     QCOMPARE(logCapture->count(QStringLiteral("Midi In port name: \"%1").arg(device)), 1);
     QCOMPARE(logCapture->count(QStringLiteral("Midi Out port name: \"%1").arg(device)), 1);
+}
+
+void TestKestil::unansweredPings_data()
+{
+    QTest::addColumn<bool>("replug");
+    QTest::addColumn<int>("timeouts");
+    QTest::addColumn<bool>("linkLost");
+    QTest::newRow("one unanswered ping keeps the link") << false << 1 << false;
+    QTest::newRow("replugged within one poll: link lost, device found again") << true << 2 << true;
+}
+
+void TestKestil::unansweredPings()
+{
+    QFETCH(bool, replug);
+    QFETCH(int, timeouts);
+    QFETCH(bool, linkLost);
+
+    Kestil *kestil = connectedKestil();
+    QVERIFY(kestil && kestil->midiManager->connected);
+    QTRY_VERIFY_WITH_TIMEOUT(kestil->firmwareVersionReceived && !kestil->configReadPending &&
+                                 kestil->commandQueue.isEmpty() && !kestil->waitingForReply,
+                             Kestil::pingIntervalMs + 2 * deliveryTimeoutMs);
+    QSignalSpy linkChanges(kestil->midiManager, &MidiManager::midiConnectionStatusChanged);
+    logCapture->clear();
+    sim->clearEvents();
+
+    if (replug) {
+        // No event is handled between the two, so no port poll and no send sees the device gone.
+        sim->stop();
+        QString error;
+        QVERIFY2(sim->start(&error), qPrintable(error));
+    } else {
+        sim->device().dropReplies = 1; // the next command is a ping
+    }
+
+    const int silenceMs = timeouts * (Kestil::replyTimeoutMs + Kestil::pingIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logCapture->count("Timeout occurred, clearing command queue"),
+                              timeouts, silenceMs + deliveryTimeoutMs);
+    if (linkLost) {
+        QTRY_COMPARE_WITH_TIMEOUT(linkChanges.count(), 2, connectTimeoutMs);
+        QCOMPARE(logCapture->count("No reply to 2 pings in a row: the MIDI link is lost"), 1);
+        QCOMPARE(logCapture->count("Disconnected from"), 1);
+    }
+    // Either way the device answers again: its next ping reply arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const KestilSim::Event &e : sim->events()) {
+                if (e.kind == KestilSim::Event::Sent && isPing(e.bytes))
+                    return true;
+            }
+            return false;
+        }(),
+        Kestil::pingIntervalMs + deliveryTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!kestil->waitingForReply && kestil->commandQueue.isEmpty(),
+                             deliveryTimeoutMs);
+    QCOMPARE(linkChanges.count(), linkLost ? 2 : 0);
+    QVERIFY(kestil->midiManager->connected);
+    QCOMPARE(kestil->state, Kestil::SPARE);
+    QCOMPARE(logCapture->count("Timeout occurred, clearing command queue"), timeouts);
 }
 
 QTEST_GUILESS_MAIN(TestKestil)
