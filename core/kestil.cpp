@@ -17,8 +17,12 @@ const QStringList kestilPortNames = {QStringLiteral("Kestil Spare"),
                                      QStringLiteral("Kestil Master"), QStringLiteral("Kestil")};
 
 constexpr char sysExStart = char(0xF0);
+constexpr char sysExEnd = char(0xF7);
 constexpr char commandPayloadEnd = '<';
-// A device frame: F0, a marker byte, the command byte, then at least one payload byte.
+// A device frame: F0 41, the command byte, the payload, F7. F0 41 never occurs inside UTF-8 text
+// (F0 opens a four-byte character whose next byte is 80 or above), so inside a message it can
+// only start another frame.
+const QByteArray frameStart = QByteArrayLiteral("\xF0\x41");
 constexpr int minimumFrameSize = 4;
 constexpr int frameCommandIndex = 2;
 } // namespace
@@ -182,14 +186,26 @@ void Kestil::processIncomingMessages()
     if (receivedMessages.isEmpty())
         return;
     const QByteArray message = receivedMessages.takeFirst();
-    // Malformed frames and the other MIDI messages the link lets through are not ours.
-    if (message.size() < minimumFrameSize || message.at(0) != sysExStart)
+    // A frame starting inside a message cut the one before it short: only the frame from the
+    // last start on is complete.
+    const qsizetype start = message.lastIndexOf(frameStart);
+    if (start > 0) {
+        qCDebug(catKestil).noquote() << "Dropped the start of a frame cut short by the next:"
+                                     << message.left(start).toHex(' ');
+    }
+    const QByteArray frame = start > 0 ? message.mid(start) : message;
+    if (start < 0 || frame.size() < minimumFrameSize || frame.back() != sysExEnd) {
+        // Notes and the other MIDI messages the link lets through are not ours, and not news.
+        if (frame.startsWith(sysExStart))
+            qCDebug(catKestil).noquote()
+                << "Dropped a message that is no device frame:" << frame.toHex(' ');
         return;
+    }
 
     // Whatever it says, the device is there.
     unansweredPings = 0;
-    const quint8 command = quint8(message.at(frameCommandIndex));
-    const QByteArray payload = message.mid(frameCommandIndex + 1);
+    const quint8 command = quint8(frame.at(frameCommandIndex));
+    const QByteArray payload = frame.mid(frameCommandIndex + 1);
     // A button reply is kept only as the answer to the request in flight: one that comes after
     // its time-out must neither release the queue nor be stored at another button's place.
     if (command == EVENT_GET_BUTTON && !isAwaitedButtonReply(payload))

@@ -169,18 +169,39 @@ void TestKestil::frameAcceptance_data()
 {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<bool>("releases");
-    QTest::newRow("four bytes") << hex("f04131f7") << true;
-    QTest::newRow("byte 1 not examined") << hex("f0003133f7") << true;
-    QTest::newRow("three bytes") << hex("f04131") << false;
-    QTest::newRow("not starting with F0") << hex("124131f7") << false;
-    QTest::newRow("note on") << hex("903164") << false;
-    QTest::newRow("other command byte") << hex("f04132f7") << false;
+    QTest::addColumn<int>("droppedLines"); // debug lines about bytes that were no frame
+    QTest::newRow("four bytes") << hex("f04131f7") << true << 0;
+    QTest::newRow("payload") << hex("f04131323c33f7") << true << 0;
+    QTest::newRow("byte 1 not 41") << hex("f0003133f7") << false << 1;
+    QTest::newRow("three bytes") << hex("f04131") << false << 1;
+    QTest::newRow("no closing F7") << hex("f04131323c") << false << 1;
+    QTest::newRow("not starting with F0") << hex("124131f7") << false << 0;
+    QTest::newRow("note on") << hex("903164") << false << 0;
+    QTest::newRow("other command byte") << hex("f04132f7") << false << 0;
+    QTest::newRow("inner start: the frame behind it kept") << hex("f04132333c"
+                                                                  "f04131f7")
+                                                           << true << 1;
+    QTest::newRow("two inner starts: the last frame kept") << hex("f04132"
+                                                                  "f0413133"
+                                                                  "f041313c34f7")
+                                                           << true << 1;
+    QTest::newRow("inner start of an incomplete frame") << hex("f04131323c"
+                                                               "f041f7")
+                                                        << false << 2;
+    QTest::newRow("frame behind a note kept") << hex("903c64"
+                                                     "f04131f7")
+                                              << true << 1;
+    QTest::newRow("four-byte UTF-8 character in the payload is text") << hex("f04131"
+                                                                             "f09f8eb53c"
+                                                                             "f7")
+                                                                      << true << 0;
 }
 
 void TestKestil::frameAcceptance()
 {
     QFETCH(QByteArray, message);
     QFETCH(bool, releases);
+    QFETCH(int, droppedLines);
 
     Kestil kestil(true, 0);
     kestil.lastCommand = 0x31;
@@ -192,6 +213,7 @@ void TestKestil::frameAcceptance()
     QCOMPARE(kestil.waitingForReply, !releases);
     QCOMPARE(logCapture->count("Expected command received: EVENT_SET_SETLIST_SAVE (0x31)"),
              releases ? 1 : 0);
+    QCOMPARE(logCapture->count("midi.kestil: Dropped"), droppedLines);
 }
 
 void TestKestil::firstPingCarriesOne()
