@@ -33,9 +33,16 @@ quint32 manifestCrc(const QJsonObject &manifest)
     return static_cast<quint32>(low);
 }
 
-// A segment address: a C-style number text (0x hexadecimal, leading 0 octal, else decimal)
-// or a JSON whole number, in 0..0xFFFFFFFF either way. Anything else is refused rather than
-// read as 0, which would flash the segment at address 0.
+// White space as C's isspace() knows it in the "C" locale.
+bool isCSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
+// A segment address: a C-style number text (leading white space and a plus sign allowed, then
+// 0x hexadecimal, leading 0 octal, else decimal) or a JSON whole number, in 0..0xFFFFFFFF either
+// way. Anything else is refused rather than read as 0, which would flash the segment at address
+// 0; so is a minus sign, which C would wrap around to a high address.
 bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
 {
     if (value.isString()) {
@@ -43,6 +50,10 @@ bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
         shown = text;
         int base = 10;
         QStringView digits(text);
+        while (!digits.isEmpty() && isCSpace(digits.front()))
+            digits = digits.mid(1);
+        if (digits.startsWith(QLatin1Char('+')))
+            digits = digits.mid(1);
         if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
             base = 16;
             digits = digits.mid(2);

@@ -272,6 +272,10 @@ void TestFileManagerPackage::segmentAddress_data()
     QTest::newRow("octal text") << QJsonValue("010") << 8u;
     QTest::newRow("zero text") << QJsonValue("0") << 0u;
     QTest::newRow("largest text") << QJsonValue("0xFFFFFFFF") << 0xFFFFFFFFu;
+    QTest::newRow("leading blank") << QJsonValue(" 0x08000000") << 0x08000000u;
+    QTest::newRow("plus sign") << QJsonValue("+134217728") << 0x08000000u;
+    QTest::newRow("white space and plus before octal") << QJsonValue("\t\n +010") << 8u;
+    QTest::newRow("plus before largest hex") << QJsonValue("+0xFFFFFFFF") << 0xFFFFFFFFu;
     QTest::newRow("number") << QJsonValue(134217728) << 0x08000000u;
     QTest::newRow("number above signed range") << QJsonValue(4294967295.0) << 0xFFFFFFFFu;
 }
@@ -319,6 +323,27 @@ void TestFileManagerPackage::failures_data()
     QTest::newRow("address with sign")
         << container(multiManifest({segment("-1", 16, "a", okSha)}), image)
         << "^Invalid segment address: \"-1\"$" << true;
+    QTest::newRow("address hex without 0x reads as octal, which has no 8")
+        << container(multiManifest({segment("08000000", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"08000000\"$" << true;
+    QTest::newRow("address hex digit in decimal")
+        << container(multiManifest({segment("1a", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"1a\"$" << true;
+    QTest::newRow("address minus after blank")
+        << container(multiManifest({segment(" -1", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \" -1\"$" << true;
+    QTest::newRow("address blank after plus")
+        << container(multiManifest({segment("+ 1", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"\\+ 1\"$" << true;
+    QTest::newRow("address plus alone")
+        << container(multiManifest({segment(" +", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \" \\+\"$" << true;
+    QTest::newRow("address trailing blank")
+        << container(multiManifest({segment("0x10 ", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"0x10 \"$" << true;
+    QTest::newRow("address plus, above 32 bits")
+        << container(multiManifest({segment("+0x100000000", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"\\+0x100000000\"$" << true;
     QTest::newRow("address bare 0x")
         << container(multiManifest({segment("0x", 16, "a", okSha)}), image)
         << "^Invalid segment address: \"0x\"$" << true;
