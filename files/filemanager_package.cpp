@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QPair>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -87,8 +88,10 @@ bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
     return false;
 }
 
-// Reads and checks a package file; the caller's document and package receive what was read.
-bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &package)
+// Reads and checks a package file; the caller's document and package receive what was read,
+// and rawParts, when given, the manifest's own bytes and the whole image after it.
+bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &package,
+                 QPair<QByteArray, QByteArray> *rawParts = nullptr)
 {
     package.valid = false;
 
@@ -109,6 +112,8 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
     }
     manifest = QJsonDocument::fromJson(content.mid(MANIFEST_LENGTH_SIZE, manifestLength));
     const QByteArray image = content.mid(MANIFEST_LENGTH_SIZE + manifestLength);
+    if (rawParts)
+        *rawParts = {content.mid(MANIFEST_LENGTH_SIZE, manifestLength), image};
 
     if (manifest.isEmpty() || !manifest.isObject()) {
         qDebug() << "Failed to parse manifest JSON in" << path;
@@ -195,6 +200,18 @@ bool FileManager::unmergeFiles(const QString &path, QJsonDocument &manifest, QBy
     if (!readPackage(path, manifest, package))
         return false;
     image = package.segments.isEmpty() ? QByteArray() : package.segments.first().data;
+    return true;
+}
+
+bool FileManager::splitPackage(const QString &path, QByteArray &manifest, QByteArray &image)
+{
+    QJsonDocument document;
+    FirmwarePackage package;
+    QPair<QByteArray, QByteArray> parts;
+    if (!readPackage(path, document, package, &parts))
+        return false;
+    manifest = parts.first;
+    image = parts.second;
     return true;
 }
 

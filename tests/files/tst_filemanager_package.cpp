@@ -92,6 +92,9 @@ private slots:
     void mergeEmptyManifest();
     void compareCrc();
     void loadManifest();
+    void splitGivesBackMergeInputs_data();
+    void splitGivesBackMergeInputs();
+    void splitRefusesBadPackage();
 };
 
 void TestFileManagerPackage::mergeThenReadSingleImage()
@@ -475,6 +478,54 @@ void TestFileManagerPackage::loadManifest()
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error parsing JSON: \".+\"$"));
     QVERIFY(FileManager::loadManifest(writeFile("{\"version\": ", "json")).isNull());
+}
+
+void TestFileManagerPackage::splitGivesBackMergeInputs_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("image");
+    const QByteArray single = testImage(700);
+    QTest::newRow("single image, manifest spaced as typed")
+        << QByteArray("{ \"version\" : 3,\n  \"crc\": ") +
+               QByteArray::number(calculateCRC32(single)) + "  }\n"
+        << single;
+    const QByteArray multi = testImage(120);
+    const QByteArray segments =
+        multiManifest({segment("0x08000000", 40, "boot", sha256Hex(multi.left(40))),
+                       segment("0x08010000", 60, "app", sha256Hex(multi.mid(40, 60)))});
+    QTest::newRow("two segments and 20 bytes past the last") << segments << multi;
+    QTest::newRow("two segments, nothing past") << segments << multi.left(100);
+}
+
+// What a split gives back, merged again, is the package it came from.
+void TestFileManagerPackage::splitGivesBackMergeInputs()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, image);
+    const QByteArray package = container(manifest, image);
+    QByteArray gotManifest("old");
+    QByteArray gotImage("old");
+    QVERIFY(FileManager::splitPackage(writeFile(package), gotManifest, gotImage));
+    QCOMPARE(gotManifest, manifest);
+    QCOMPARE(gotImage, image);
+
+    const QString merged = dir.filePath(QStringLiteral("again%1.kbf").arg(counter++));
+    QVERIFY(FileManager::mergeFiles(writeFile(gotImage, "bin"), writeFile(gotManifest, "json"),
+                                    merged));
+    QCOMPARE(readFile(merged), package);
+}
+
+void TestFileManagerPackage::splitRefusesBadPackage()
+{
+    const QByteArray image = testImage(64);
+    const QByteArray manifest = "{\"crc\": " + QByteArray::number(calculateCRC32(image) ^ 1) + "}";
+    QByteArray gotManifest("old");
+    QByteArray gotImage("old");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^CRC32 mismatch"));
+    QVERIFY(
+        !FileManager::splitPackage(writeFile(container(manifest, image)), gotManifest, gotImage));
+    QCOMPARE(gotManifest, QByteArray("old"));
+    QCOMPARE(gotImage, QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerPackage)
