@@ -198,6 +198,7 @@ void MainWindow::createSide(bool virtualDevice)
     connect(kestil, &Kestil::dfuDriverMissing, this, &MainWindow::onDfuDriverMissing);
     connect(kestil, &Kestil::configurationChange, this, &MainWindow::onKestilParameterChange);
     connect(kestil, &Kestil::dfuFlashProgress, this, &MainWindow::onDFUFlashProgress);
+    connect(kestil, &Kestil::transferInterrupted, this, &MainWindow::onTransferInterrupted);
 }
 
 void MainWindow::connectButtonsByName()

@@ -24,6 +24,7 @@ class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QTimer;
+class WinDriverPlatform;
 
 // The configurator's only window. Its slots are spread over one file per concern:
 // mainwindow.cpp (construction, wiring, navigation), mainwindow_refresh.cpp (updateUX),
@@ -117,6 +118,9 @@ public:
 
     bool dfuUnavailableShown = false;
     bool driverPromptActive = false;
+    // Seam of the driver installation: null means the system's own platform, which needs a
+    // driver only on Windows; a platform given here counts as one that does.
+    WinDriverPlatform *driverPlatform = nullptr;
 
     // Setlist tab memory: the side the tabs were last built from and the tab shown on each.
     Kestil *prevKestilPointer = nullptr;
@@ -195,6 +199,7 @@ public slots:
     void onTestParamsChanged();
     void onClick_transfer();
     void onParamChange(QVariant value);
+    void onTransferInterrupted();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -206,6 +211,7 @@ private:
     void prepareImages();
     void applyStyleNames();
     void setTransferClass(bool connected);
+    void moveSelectedTrack(int step);
     QString chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
                        const QString &filter);
 

@@ -162,6 +162,7 @@ void Kestil::processIncomingMessages()
         waitingForReply = false;
         if (replyTimer)
             replyTimer->stop();
+        unacknowledgedSaves.removeOne(command);
         qCInfo(catKestil).noquote() << QStringLiteral("Expected command received: %1 (0x%2)")
                                            .arg(commandName(command), QString::number(command, 16));
     }
@@ -178,6 +179,10 @@ void Kestil::onExpectedMessageTimeout()
         replyTimer->stop();
     // The queue is empty now, so no read is running any more.
     clearReadPending();
+    if (!unacknowledgedSaves.isEmpty()) {
+        unacknowledgedSaves.clear();
+        emit transferInterrupted();
+    }
 }
 
 void Kestil::onPingTimeout()

@@ -28,14 +28,16 @@ public:
     static bool importConfigInJSON(const QString &path, ConfigParams &out);
 
     // Firmware package file: a big-endian 32-bit manifest length, the JSON manifest, the image.
+    // On failure, error (when given) receives a reason to show the user.
     static bool unmergeFiles(const QString &path, QJsonDocument &manifest, FirmwarePackage &package,
-                             bool unused);
+                             bool unused, QString *error = nullptr);
     static bool unmergeFiles(const QString &path, QJsonDocument &manifest, QByteArray &image,
-                             bool unused);
+                             bool unused, QString *error = nullptr);
     // Checks a package like unmergeFiles and gives the manifest's own bytes and the whole image
     // after it (every segment, and any bytes past the last): mergeFiles puts the two back into
     // the same file, byte for byte.
-    static bool splitPackage(const QString &path, QByteArray &manifest, QByteArray &image);
+    static bool splitPackage(const QString &path, QByteArray &manifest, QByteArray &image,
+                             QString *error = nullptr);
     static bool mergeFiles(const QString &binaryPath, const QString &manifestPath,
                            const QString &outputPath);
     static bool compareBinaryCRCWithManifest(QJsonDocument manifest, QByteArray data);

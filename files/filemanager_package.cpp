@@ -88,17 +88,36 @@ bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
     return false;
 }
 
+// Reasons for the user, one per check that can refuse a package.
+const QString REASON_UNREADABLE = QStringLiteral("The file cannot be opened.");
+const QString REASON_NO_MANIFEST =
+    QStringLiteral("It is not a Kestil firmware package: its manifest cannot be read.");
+const QString REASON_CRC =
+    QStringLiteral("The firmware image is damaged: its CRC-32 does not match the manifest.");
+const QString REASON_ADDRESS = QStringLiteral("Segment %1 of the manifest has an invalid address.");
+const QString REASON_SIZE = QStringLiteral("Segment %1 of the manifest has an invalid size.");
+const QString REASON_PAST_END = QStringLiteral("Segment %1 reaches past the end of the file.");
+const QString REASON_SHA =
+    QStringLiteral("Segment %1 is damaged: its SHA-256 does not match the manifest.");
+
+bool refuse(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
 // Reads and checks a package file; the caller's document and package receive what was read,
 // and rawParts, when given, the manifest's own bytes and the whole image after it.
 bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &package,
-                 QPair<QByteArray, QByteArray> *rawParts = nullptr)
+                 QString *error, QPair<QByteArray, QByteArray> *rawParts = nullptr)
 {
     package.valid = false;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "Failed to open merged file for reading:" << path;
-        return false;
+        return refuse(error, REASON_UNREADABLE);
     }
     const QByteArray content = file.readAll();
     file.close();
@@ -108,7 +127,7 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
     const qint32 manifestLength = available >= 0 ? qFromBigEndian<qint32>(content.constData()) : -1;
     if (manifestLength < 0 || manifestLength > available) {
         qDebug() << "Failed to parse manifest JSON in" << path;
-        return false;
+        return refuse(error, REASON_NO_MANIFEST);
     }
     manifest = QJsonDocument::fromJson(content.mid(MANIFEST_LENGTH_SIZE, manifestLength));
     const QByteArray image = content.mid(MANIFEST_LENGTH_SIZE + manifestLength);
@@ -117,7 +136,7 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
 
     if (manifest.isEmpty() || !manifest.isObject()) {
         qDebug() << "Failed to parse manifest JSON in" << path;
-        return false;
+        return refuse(error, REASON_NO_MANIFEST);
     }
     const QJsonObject object = manifest.object();
     package.version = object.value(QStringLiteral("version")).toInt(0);
@@ -128,7 +147,7 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
         const quint32 computed = calculateCRC32(image);
         if (expected != computed) {
             qDebug() << "CRC32 mismatch: expected" << expected << "got" << computed;
-            return false;
+            return refuse(error, REASON_CRC);
         }
         FirmwareSegment segment;
         segment.address = SINGLE_IMAGE_ADDRESS;
@@ -147,17 +166,17 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
         if (!parseAddress(segmentObject.value(QStringLiteral("address")), segment.address,
                           shownAddress)) {
             qDebug() << "Invalid segment address:" << shownAddress;
-            return false;
+            return refuse(error, REASON_ADDRESS.arg(i + 1));
         }
         const qint64 size = segmentObject.value(QStringLiteral("size")).toInt(0);
         // A negative size would make the slice take the rest and the offset run backwards.
         if (size < 0) {
             qDebug() << "Invalid segment size:" << size;
-            return false;
+            return refuse(error, REASON_SIZE.arg(i + 1));
         }
         if (offset + size > image.size()) {
             qDebug() << "Segment" << i << "exceeds blob size";
-            return false;
+            return refuse(error, REASON_PAST_END.arg(i + 1));
         }
         segment.name = segmentObject.value(QStringLiteral("name")).toString();
         segment.sha256 = QByteArray::fromHex(
@@ -165,7 +184,7 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
         segment.data = image.mid(offset, size);
         if (QCryptographicHash::hash(segment.data, QCryptographicHash::Sha256) != segment.sha256) {
             qDebug() << "SHA256 mismatch for segment" << segment.name;
-            return false;
+            return refuse(error, REASON_SHA.arg(i + 1));
         }
         package.segments.append(segment);
         offset += size;
@@ -188,27 +207,28 @@ QByteArray readWholeFile(const QString &path, const char *failure, bool &ok)
 } // namespace
 
 bool FileManager::unmergeFiles(const QString &path, QJsonDocument &manifest,
-                               FirmwarePackage &package, bool)
+                               FirmwarePackage &package, bool, QString *error)
 {
-    return readPackage(path, manifest, package);
+    return readPackage(path, manifest, package, error);
 }
 
 bool FileManager::unmergeFiles(const QString &path, QJsonDocument &manifest, QByteArray &image,
-                               bool)
+                               bool, QString *error)
 {
     FirmwarePackage package;
-    if (!readPackage(path, manifest, package))
+    if (!readPackage(path, manifest, package, error))
         return false;
     image = package.segments.isEmpty() ? QByteArray() : package.segments.first().data;
     return true;
 }
 
-bool FileManager::splitPackage(const QString &path, QByteArray &manifest, QByteArray &image)
+bool FileManager::splitPackage(const QString &path, QByteArray &manifest, QByteArray &image,
+                               QString *error)
 {
     QJsonDocument document;
     FirmwarePackage package;
     QPair<QByteArray, QByteArray> parts;
-    if (!readPackage(path, document, package, &parts))
+    if (!readPackage(path, document, package, error, &parts))
         return false;
     manifest = parts.first;
     image = parts.second;

@@ -86,6 +86,8 @@ private slots:
     void segmentAddress();
     void failures_data();
     void failures();
+    void failureReasons_data();
+    void failureReasons();
     void byteArrayFormFailureLeavesArray();
     void mergeFailures();
     void mergeRefusesOutputEqualToInput();
@@ -382,6 +384,61 @@ void TestFileManagerPackage::failures()
     QCOMPARE(!document.isNull(), manifestFilled);
     if (QTest::currentDataTag() == QLatin1String("crc mismatch"))
         QCOMPARE(package.version, 9);
+}
+
+void TestFileManagerPackage::failureReasons_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file at all
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray image = testImage(30);
+    const QByteArray okSha = sha256Hex(image.left(16));
+    QTest::newRow("no file") << QByteArray() << "The file cannot be opened.";
+    QTest::newRow("manifest not JSON")
+        << container("{nope", image)
+        << "It is not a Kestil firmware package: its manifest cannot be read.";
+    QTest::newRow("length past end of file")
+        << container(100, "{\"crc\": 0}", QByteArray())
+        << "It is not a Kestil firmware package: its manifest cannot be read.";
+    QTest::newRow("crc mismatch")
+        << container("{\"crc\": 1}", image)
+        << "The firmware image is damaged: its CRC-32 does not match the manifest.";
+    QTest::newRow("second segment's address")
+        << container(multiManifest({segment("0", 16, "a", okSha), segment("0x08zz", 1, "b", "")}),
+                     image)
+        << "Segment 2 of the manifest has an invalid address.";
+    QTest::newRow("negative size")
+        << container(multiManifest({segment("0", -8, "a", okSha)}), image)
+        << "Segment 1 of the manifest has an invalid size.";
+    QTest::newRow("one byte past the end")
+        << container(multiManifest({segment("0", 16, "a", okSha), segment("0", 15, "b", okSha)}),
+                     image)
+        << "Segment 2 reaches past the end of the file.";
+    QTest::newRow("sha256 mismatch")
+        << container(multiManifest({segment("0", 16, "boot", sha256Hex(image.left(15)))}), image)
+        << "Segment 1 is damaged: its SHA-256 does not match the manifest.";
+}
+
+void TestFileManagerPackage::failureReasons()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    const QString path =
+        file.isEmpty() ? dir.filePath(QStringLiteral("absent.kbf")) : writeFile(file);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(".")));
+    QJsonDocument document;
+    FirmwarePackage package;
+    QString error = QStringLiteral("untouched");
+    QVERIFY(!FileManager::unmergeFiles(path, document, package, false, &error));
+    QCOMPARE(error, reason);
+
+    // The image form gives the same reason.
+    QByteArray bytes;
+    QString imageError;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!FileManager::unmergeFiles(path, document, bytes, false, &imageError));
+    QCOMPARE(imageError, reason);
 }
 
 void TestFileManagerPackage::byteArrayFormFailureLeavesArray()
