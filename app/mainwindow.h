@@ -136,9 +136,13 @@ public:
 
     void setTableViewColumnWidth();
     bool loadFile(const QString &path);
-    bool saveBinaryAndManifest(QByteArray &binary, QJsonDocument &manifest);
+    // Writes a split package's "manifest.json" and "binary.bin" into folder, both or neither.
+    bool saveBinaryAndManifest(const QByteArray &binary, const QByteArray &manifest,
+                               const QString &folder);
     QList<bool> selectSetlistInformation(const setlist &list);
-    QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode);
+    // In append mode, cancelled (when given) tells that the user neither appended nor replaced.
+    QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode,
+                                       bool *cancelled = nullptr);
     void exportAllInJson(bool setlists, bool pads, bool config);
 
     // The file name whose drop reveals the Debug page (setting, with its default).

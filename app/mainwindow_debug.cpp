@@ -13,4 +13,4 @@ void MainWindow::onClick_setSNAndCode() {}
 void MainWindow::onClick_startTestMode() {}
 void MainWindow::onClick_mergeBinary() {}
 void MainWindow::onClick_unmergeBinary() {}
-bool MainWindow::saveBinaryAndManifest(QByteArray &binary, QJsonDocument &manifest) { Q_UNUSED(binary); Q_UNUSED(manifest); return false; }
+bool MainWindow::saveBinaryAndManifest(const QByteArray &binary, const QByteArray &manifest, const QString &folder) { Q_UNUSED(binary); Q_UNUSED(manifest); Q_UNUSED(folder); return false; }

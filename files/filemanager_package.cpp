@@ -271,7 +271,8 @@ bool FileManager::mergeFiles(const QString &binaryPath, const QString &manifestP
     qToBigEndian<qint32>(static_cast<qint32>(manifest.size()), length);
     const bool written = output.write(length, MANIFEST_LENGTH_SIZE) == MANIFEST_LENGTH_SIZE &&
                          output.write(manifest) == manifest.size() &&
-                         output.write(image) == image.size();
+                         output.write(image) == image.size() && output.flush();
+    // QSaveFile commits even when its buffer failed to reach the disk: a short write must not.
     if (!written || !output.commit()) {
         qDebug() << "Failed to write output file:" << outputPath;
         return false;

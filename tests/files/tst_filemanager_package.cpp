@@ -1,4 +1,5 @@
 #include "filemanager.h"
+#include "filesizelimit.h"
 #include "utils.h"
 
 #include <QCryptographicHash>
@@ -97,6 +98,7 @@ private slots:
     void splitGivesBackMergeInputs_data();
     void splitGivesBackMergeInputs();
     void splitRefusesBadPackage();
+    void mergeOnFullDiskKeepsOldOutput();
 };
 
 void TestFileManagerPackage::mergeThenReadSingleImage()
@@ -583,6 +585,21 @@ void TestFileManagerPackage::splitRefusesBadPackage()
         !FileManager::splitPackage(writeFile(container(manifest, image)), gotManifest, gotImage));
     QCOMPARE(gotManifest, QByteArray("old"));
     QCOMPARE(gotImage, QByteArray("old"));
+}
+
+// A write cut short must not replace the old package with a truncated one.
+void TestFileManagerPackage::mergeOnFullDiskKeepsOldOutput()
+{
+    const QString image = writeFile(testImage(200), "bin");
+    const QString manifest = writeFile("{\"crc\": 0}", "json");
+    const QString output = writeFile("the old package");
+    bool merged = true;
+    {
+        FileSizeLimit limit(64);
+        merged = FileManager::mergeFiles(image, manifest, output);
+    }
+    QVERIFY(!merged);
+    QCOMPARE(readFile(output), QByteArray("the old package"));
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerPackage)
