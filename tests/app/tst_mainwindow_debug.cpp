@@ -213,73 +213,52 @@ void TestMainWindowDebug::drops_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("kbf");
     QTest::addColumn<bool>("debugShown");
+    QTest::addColumn<QString>("loaded"); // the firmware file loaded for the update; empty: none
+    QTest::addColumn<QStringList>("boxes");
 
     using Drops = QList<QStringList>;
+    const QStringList none;
+    const QString no; // the placeholder stays, nothing loaded
+    const QString bin = QStringLiteral("fw.bin");
+    const QString crc = QStringLiteral("3421780262"); // of "123456789"
     QTest::newRow("bin before the reveal: path and CRC")
-        << QString() << Drops{{"fw.bin"}} << "fw.bin"
-        << "3421780262"
-        << ""
-        << "" << false;
-    QTest::newRow("bin after the reveal")
-        << QString() << Drops{{"trace.opener"}, {"fw.bin"}} << "fw.bin"
-        << "3421780262"
-        << ""
-        << "" << true;
+        << no << Drops{{"fw.bin"}} << bin << crc << no << no << false << no << none;
+    QTest::newRow("bin after the reveal") << no << Drops{{"trace.opener"}, {"fw.bin"}} << bin << crc
+                                          << no << no << true << bin << none;
     QTest::newRow("BIN in capitals only counts for the reveal")
-        << QString() << Drops{{"trace.opener"}, {"FW.BIN"}} << ""
-        << ""
-        << ""
-        << "" << true;
-    QTest::newRow("hex: path and CRC")
-        << QString() << Drops{{"trace.opener", "fw.hex"}} << "fw.hex"
-        << QString::number(calculateCRC32(QByteArray(":00000001FF\n"))) << ""
-        << "" << true;
-    QTest::newRow("json") << QString() << Drops{{"notes.json"}} << ""
-                          << ""
-                          << "notes.json"
-                          << "" << false;
-    QTest::newRow("good package while the page is hidden") << QString() << Drops{{"good.kbf"}} << ""
-                                                           << ""
-                                                           << ""
-                                                           << "good.kbf" << false;
-    QTest::newRow("bad package: shown, not loaded") << QString() << Drops{{"bad.kbf"}} << ""
-                                                    << ""
-                                                    << ""
-                                                    << "bad.kbf" << false;
-    QTest::newRow("reveal name in another case") << QString() << Drops{{"Trace.Opener"}} << ""
-                                                 << ""
-                                                 << ""
-                                                 << "" << false;
-    QTest::newRow("reveal name from the setting") << "open.sesame" << Drops{{"open.sesame"}} << ""
-                                                  << ""
-                                                  << ""
-                                                  << "" << true;
+        << no << Drops{{"trace.opener"}, {"FW.BIN"}} << no << no << no << no << true << no << none;
+    QTest::newRow("hex: path and CRC, not loaded")
+        << no << Drops{{"trace.opener", "fw.hex"}} << "fw.hex"
+        << QString::number(calculateCRC32(QByteArray(":00000001FF\n"))) << no << no << true << no
+        << none;
+    QTest::newRow("json") << no << Drops{{"notes.json"}} << no << no << "notes.json" << no << false
+                          << no << none;
+    QTest::newRow("good package while the page is hidden")
+        << no << Drops{{"good.kbf"}} << no << no << no << "good.kbf" << false << "good.kbf" << none;
+    QTest::newRow("bad package: shown, not loaded")
+        << no << Drops{{"bad.kbf"}} << no << no << no << "bad.kbf" << false << no
+        << QStringList{"Firmware not loaded"};
+    QTest::newRow("reveal name in another case")
+        << no << Drops{{"Trace.Opener"}} << no << no << no << no << false << no << none;
+    QTest::newRow("reveal name from the setting")
+        << "open.sesame" << Drops{{"open.sesame"}} << no << no << no << no << true << no << none;
     QTest::newRow("the default no longer reveals once the setting names another")
-        << "open.sesame" << Drops{{"trace.opener"}} << ""
-        << ""
-        << ""
-        << "" << false;
+        << "open.sesame" << Drops{{"trace.opener"}} << no << no << no << no << false << no << none;
     QTest::newRow("several files in one drop, in order")
-        << QString() << Drops{{"trace.opener", "good.kbf", "notes.json", "fw.bin"}} << "fw.bin"
-        << "3421780262"
+        << no << Drops{{"trace.opener", "good.kbf", "notes.json", "fw.bin"}} << bin << crc
         << "notes.json"
-        << "good.kbf" << true;
+        << "good.kbf" << true << bin << none;
+    QTest::newRow("the last load wins")
+        << no << Drops{{"trace.opener", "fw.bin", "good.kbf"}} << bin << crc << no << "good.kbf"
+        << true << "good.kbf" << none;
     QTest::newRow("a web address is not a file")
-        << QString() << Drops{{"https://example.com/fw.bin", "https://example.com/trace.opener"}}
-        << ""
-        << ""
-        << ""
-        << "" << false;
+        << no << Drops{{"https://example.com/fw.bin", "https://example.com/trace.opener"}} << no
+        << no << no << no << false << no << none;
     QTest::newRow("pipes return at once and are not read")
-        << QString() << Drops{{"pipe.bin", "pipe.kbf", "film.mp4"}} << ""
-        << ""
-        << ""
-        << "" << false;
+        << no << Drops{{"pipe.bin", "pipe.kbf", "film.mp4"}} << no << no << no << no << false << no
+        << none;
     QTest::newRow("a pipe with the reveal name still reveals")
-        << QString() << Drops{{"fifo/trace.opener"}} << ""
-        << ""
-        << ""
-        << "" << true;
+        << no << Drops{{"fifo/trace.opener"}} << no << no << no << no << true << no << none;
 }
 
 void TestMainWindowDebug::drops()
@@ -291,6 +270,8 @@ void TestMainWindowDebug::drops()
     QFETCH(QString, json);
     QFETCH(QString, kbf);
     QFETCH(bool, debugShown);
+    QFETCH(QString, loaded);
+    QFETCH(QStringList, boxes);
 
     if (!revealSetting.isEmpty())
         WindowFixture::settings().setValue(MainWindow::revealNameSetting, revealSetting);
@@ -308,7 +289,9 @@ void TestMainWindowDebug::drops()
     QCOMPARE(ui->label_kbf_filename->text(), kbf.isEmpty() ? kbfPlaceholder : file(kbf));
     QCOMPARE(window->droppedPackagePath, kbf.isEmpty() ? QString() : file(kbf));
     QCOMPARE(!ui->push_debug->isHidden(), debugShown);
-    QCOMPARE(fixture->boxTitles(), QStringList());
+    QCOMPARE(window->firmwareLoaded, !loaded.isEmpty());
+    QCOMPARE(window->loadedFileName, loaded);
+    QCOMPARE(fixture->boxTitles(), boxes);
 }
 
 void TestMainWindowDebug::pathsShowAsPlainText()
@@ -470,6 +453,8 @@ void TestMainWindowDebug::splitRefusals()
     }
     if (!package.isEmpty())
         QVERIFY(dropFiles({package}));
+    // Only the split's own questions and messages count here, not those of loading the drop.
+    fixture->boxes.clear();
     fixture->boxAnswers << replaceAnswer;
     {
         FileSizeLimit limit(diskFull ? 100 : RLIM_INFINITY);
