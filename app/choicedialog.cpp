@@ -10,6 +10,11 @@ constexpr int DIALOG_WIDTH = 300;
 constexpr int INFORMATION_HEIGHT = 200;
 constexpr int SETLIST_BASE_HEIGHT = 100;
 constexpr int SETLIST_ROW_HEIGHT = 25;
+// The boxes stand without gaps and the margins stay narrow, so ten setlists and the buttons fit
+// the 25 pixels each setlist adds: a styled box is about 26 pixels high.
+constexpr int BOX_SPACING = 0;
+constexpr int BUTTON_GAP = 6;
+constexpr int MARGIN = 10;
 
 // A check box shows "&" as a shortcut marker; a setlist named "R&B" must read as typed.
 QString literalLabel(QString text)
@@ -24,6 +29,8 @@ ChoiceDialog::ChoiceDialog(const QString &title, const QList<Choice> &choices,
     setWindowTitle(title);
     setStyleSheet(styleSheet);
     auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(BOX_SPACING);
+    layout->setContentsMargins(MARGIN, MARGIN, MARGIN, MARGIN);
     for (const Choice &choice : choices) {
         auto *box = new QCheckBox(literalLabel(choice.label), this);
         box->setChecked(choice.ticked);
@@ -31,7 +38,9 @@ ChoiceDialog::ChoiceDialog(const QString &title, const QList<Choice> &choices,
         layout->addWidget(box);
         boxes.append(box);
     }
+    layout->addSpacing(BUTTON_GAP);
     auto *row = new QHBoxLayout;
+    row->setSpacing(BUTTON_GAP);
     for (int i = 0; i < buttonTexts.size(); ++i) {
         auto *button = new QPushButton(buttonTexts.at(i), this);
         button->setAutoDefault(i == 0);

@@ -89,6 +89,7 @@ private slots:
     void drops_data();
     void drops();
     void pathsShowAsPlainText();
+    void pageTextsFit();
     void unixTime();
     void mergeSplitMerge_data();
     void mergeSplitMerge();
@@ -302,6 +303,26 @@ void TestMainWindowDebug::pathsShowAsPlainText()
     QCOMPARE(ui->label_json_filename->textFormat(), Qt::PlainText);
     QCOMPARE(ui->label_json_filename->text(), file(name));
     QVERIFY(ui->label_json_filename->toolTip().contains(file(name).toHtmlEscaped()));
+}
+
+// The page's small labels and buttons show all of their text, descenders and underscores too.
+void TestMainWindowDebug::pageTextsFit()
+{
+    QVERIFY(dropFiles({"trace.opener", "fw.bin", "notes.json", "good.kbf"}));
+    ui->push_debug->click();
+    QTRY_VERIFY(window->epochShown);
+    for (const QLabel *label :
+         {ui->label_5, ui->label_unix, ui->label_unix_time, ui->label_crc32,
+          ui->label_binary_filename, ui->label_json_filename, ui->label_kbf_filename}) {
+        const QFontMetrics metrics = label->fontMetrics();
+        const QRect room = label->contentsRect();
+        QVERIFY2(metrics.height() <= room.height(), qPrintable(label->objectName()));
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= room.width(),
+                 qPrintable(label->text()));
+    }
+    for (const QPushButton *button :
+         {ui->push_sn, ui->push_test_mode, ui->push_merge, ui->push_unmerge})
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
 }
 
 void TestMainWindowDebug::unixTime()
