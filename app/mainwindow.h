@@ -47,9 +47,8 @@ public:
 
     // Seams: every message box and file dialog of the window goes through these, so a test
     // answers them. Empty functions mean the real box and the platform's dialog.
-    using MessageBoxHook =
-        std::function<int(const QString &title, const QString &text, QMessageBox::Icon icon,
-                          int buttons)>;
+    using MessageBoxHook = std::function<int(const QString &title, const QString &text,
+                                             QMessageBox::Icon icon, int buttons)>;
     enum class FileDialogKind { Open, Save };
     // Returns the chosen path, or an empty text when cancelled.
     using FileChooser = std::function<QString(FileDialogKind kind, const QString &caption,
@@ -133,6 +132,8 @@ public:
     QString droppedPackagePath;
 
     QTimer *epochTimer = nullptr;
+    // The refresh is setting the configuration widgets: their changes are not edits.
+    bool showingParams = false;
 
     void setTableViewColumnWidth();
     bool loadFile(const QString &path);

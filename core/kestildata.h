@@ -138,6 +138,13 @@ extern const QList<QColor> COLOR_TABLE;
 // anything outside it is painted in this neutral colour.
 QColor colorFromTable(int color);
 
+// Ableton and Reaper setlists carry a tempo, key and length per track; the other types only a
+// name and a note.
+inline bool setlistHasTrackDetails(qint32 type)
+{
+    return type == MODES_ABLETON || type == MODES_REAPER;
+}
+
 // One complete configuration of a Kestil.
 class KestilData : public QObject
 {

@@ -41,8 +41,8 @@ bool waitForDevice(MainWindow &window)
         QTest::qWait(100);
         const Kestil *kestil = window.kestil;
         if ((kestil->state == Kestil::SPARE || kestil->state == Kestil::MASTER) &&
-            kestil->data->hardwareVersion != 0 && !kestil->configReadPending &&
-            !kestil->padReadPending && !kestil->setlistReadPending &&
+            kestil->data->hardwareVersion != 0 && !kestil->data->setlists.isEmpty() &&
+            !kestil->configReadPending && !kestil->padReadPending && !kestil->setlistReadPending &&
             kestil->commandQueue.isEmpty())
             return true;
     }

@@ -5,8 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
