@@ -162,6 +162,7 @@ void MainWindow::createSide(bool virtualDevice)
         connect(device, &Kestil::dfuDriverMissing, this, &MainWindow::onDfuDriverMissing);
         connect(device, &Kestil::configurationChange, this, &MainWindow::onKestilParameterChange);
         connect(device, &Kestil::dfuFlashProgress, this, &MainWindow::onDFUFlashProgress);
+        connect(device, &Kestil::transferInterrupted, this, &MainWindow::onTransferInterrupted);
     }
     KestilData *data = device->data;
     auto *configModel = new KestilConfigModel(data->config, this);

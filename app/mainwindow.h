@@ -24,6 +24,7 @@ class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QTimer;
+class WinDriverPlatform;
 
 // The configurator's only window. Its slots are spread over one file per concern:
 // mainwindow.cpp (construction, wiring, navigation), mainwindow_refresh.cpp (updateUX),
@@ -116,6 +117,9 @@ public:
 
     bool dfuUnavailableShown = false;
     bool driverPromptActive = false;
+    // Seam of the driver installation: null means the system's own platform, which needs a
+    // driver only on Windows; a platform given here counts as one that does.
+    WinDriverPlatform *driverPlatform = nullptr;
 
     // Setlist tab memory: the side the tabs were last built from and the tab shown on each.
     Kestil *prevKestilPointer = nullptr;
@@ -133,9 +137,13 @@ public:
 
     void setTableViewColumnWidth();
     bool loadFile(const QString &path);
-    bool saveBinaryAndManifest(QByteArray &binary, QJsonDocument &manifest);
+    // Writes a split package's "manifest.json" and "binary.bin" into folder, both or neither.
+    bool saveBinaryAndManifest(const QByteArray &binary, const QByteArray &manifest,
+                               const QString &folder);
     QList<bool> selectSetlistInformation(const setlist &list);
-    QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode);
+    // In append mode, cancelled (when given) tells that the user neither appended nor replaced.
+    QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode,
+                                       bool *cancelled = nullptr);
     void exportAllInJson(bool setlists, bool pads, bool config);
 
     // The file name whose drop reveals the Debug page (setting, with its default).
@@ -196,6 +204,7 @@ public slots:
     void onTestParamsChanged();
     void onClick_transfer();
     void onParamChange(QVariant value);
+    void onTransferInterrupted();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -207,6 +216,7 @@ private:
     void prepareImages();
     void applyStyleNames();
     void setTransferClass(bool connected);
+    void moveSelectedTrack(int step);
     QString chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
                        const QString &filter);
 

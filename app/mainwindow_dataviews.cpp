@@ -2,8 +2,66 @@
 #include "ui_mainwindow.h"
 
 #include "kestil.h"
+#include "kestilpaddelegate.h"
+#include "kestilpadmodel.h"
+#include "kestilsetlistdelegate.h"
+#include "kestilsetlistmodel.h"
+#include "setlistdialog.h"
+#include "windowfunctions.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// A new setlist is refused once this many exist, a duplicate once duplicateLimit exist: the
+// device holds ten, and a duplicate must leave room for one more new setlist.
+constexpr int newSetlistLimit = 9;
+constexpr int duplicateLimit = 8;
+
+const QString transferTitle = QStringLiteral("Select information to transfer");
+const QString transferSetlistsText = QStringLiteral("Setlists");
+const QString transferPadsText = QStringLiteral("Pads");
+const QString transferConfigText = QStringLiteral("Config");
+const QString transferOkText = QStringLiteral("OK");
+constexpr int transferDialogWidth = 300;
+constexpr int transferDialogHeight = 200;
+
+const QString interruptedTitle = QStringLiteral("Transfer incomplete");
+const QString interruptedText =
+    QStringLiteral("<p align='center'>The transfer to the Kestil did not complete: the Kestil "
+                   "stopped answering.<br>What was not fully written stays on the Kestil as it "
+                   "was before.<br>Check the connection, then transfer again.</p>");
+
+// The delegates' mode for a setlist type; a type the device invents counts as no mode.
+KestilData::KESTIL_MODE setlistMode(int type)
+{
+    return type >= KestilData::MODE_ABLETON && type <= KestilData::UNKNOWN_MODE
+               ? KestilData::KESTIL_MODE(type)
+               : KestilData::UNKNOWN_MODE;
+}
+
+// A tab shows "&" as a shortcut marker; a setlist name shows as typed.
+QString tabText(const QString &name)
+{
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Gives a view another model. The view makes a selection model for each model and leaves the
+// old one to its caller.
+void setViewModel(QAbstractItemView *view, QAbstractItemModel *model)
+{
+    if (view->model() == model)
+        return;
+    QItemSelectionModel *old = view->selectionModel();
+    view->setModel(model);
+    delete old;
+}
+} // namespace
 
 // Stores the configuration widgets into the computer-side parameters; the device view is
 // read-only.
@@ -52,18 +110,230 @@ void MainWindow::setTableViewColumnWidth()
         setlists->resizeSection(column, SETLIST_COLUMN_SIZES[column]);
 }
 
-void MainWindow::onClick_switchDataMode() {}
-void MainWindow::onClick_transfer() {}
-void MainWindow::onSetlistChanged() {}
-void MainWindow::onSetlistTabChanged() {}
-void MainWindow::onClick_newSetlist() {}
+// Shows the computer-side data (editable) or the device's data (read-only).
+void MainWindow::onClick_switchDataMode()
+{
+    const bool computer = sender() == ui->push_switchToComputer;
+    dataMode = computer ? 0 : 1;
+    currentData = computer ? virtualKestilData : kestilData;
+    currentKestil = computer ? virtualKestil : kestil;
+    currentSetlistModel = computer ? virtualSetlistModel : kestilSetlistModel;
+    setViewModel(ui->tableView_pads, computer ? virtualPadModel : kestilPadModel);
+    ui->tableView_pads->setItemDelegate(computer ? virtualPadDelegate : kestilPadDelegate);
+    // The setlist delegate stays the computer side's: both carry the same mode.
+    setViewModel(ui->tableView_setlist, currentSetlistModel);
+
+    onSetlistTabChanged();
+    onSetlistChanged();
+    onPadTabChanged();
+    updateUX();
+}
+
+// Asks what to copy, then copies it from the side on show to the other one.
+void MainWindow::onClick_transfer()
+{
+    QDialog dialog;
+    dialog.setWindowTitle(transferTitle);
+    dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowCloseButtonHint);
+    dialog.setStyleSheet(styleSheet);
+    dialog.setFixedSize(transferDialogWidth, transferDialogHeight);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *setlists = new QCheckBox(transferSetlistsText, &dialog);
+    auto *pads = new QCheckBox(transferPadsText, &dialog);
+    auto *config = new QCheckBox(transferConfigText, &dialog);
+    for (QCheckBox *box : {setlists, pads, config}) {
+        box->setChecked(true);
+        layout->addWidget(box);
+    }
+    auto *ok = new QPushButton(transferOkText, &dialog);
+    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(ok);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    Kestil *source = dataMode == 0 ? virtualKestil : kestil;
+    Kestil *destination = dataMode == 0 ? kestil : virtualKestil;
+    if (setlists->isChecked())
+        destination->transferSetlist(source->data->setlists);
+    if (pads->isChecked())
+        destination->transferPads(source->data->pads);
+    if (config->isChecked())
+        destination->transferConfiguration(source->data->config);
+}
+
+// Posted: the device object reports this from inside its queue handling.
+void MainWindow::onTransferInterrupted()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            popMessageBox(interruptedTitle, interruptedText, QMessageBox::Warning, QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
+}
+
+// Rebuilds the setlist tabs from the side on show. A change of the other side leaves them
+// alone; each side remembers the tab it showed.
+void MainWindow::onSetlistChanged()
+{
+    Kestil *shown = currentKestil;
+    const QList<setlist> setlists = shown->data->setlists;
+    if (sender() != shown && prevKestilPointer == shown) {
+        updateUX();
+        return;
+    }
+
+    QTabWidget *tabs = ui->tabWidget_setlist;
+    (shown == kestil ? prevKestilIndex : prevVirtualIndex) = tabs->currentIndex();
+    while (tabs->count() > 0) {
+        QWidget *page = tabs->widget(0);
+        tabs->removeTab(0);
+        delete page;
+    }
+    for (const setlist &list : setlists) {
+        const int tab = tabs->addTab(new QWidget, tabText(list.name));
+        tabs->setTabIcon(tab, QIcon(modeLogo(list.type)));
+    }
+    prevKestilPointer = shown;
+
+    const int remembered = shown == virtualKestil ? prevVirtualIndex : prevKestilIndex;
+    if (remembered < tabs->count())
+        tabs->setCurrentIndex(remembered);
+    updateUX();
+}
+
+void MainWindow::onSetlistTabChanged()
+{
+    const int index = ui->tabWidget_setlist->currentIndex();
+    if (index < 0)
+        return;
+    kestilSetlistModel->setIndex(index);
+    virtualSetlistModel->setIndex(index);
+    if (index < currentData->setlists.size()) {
+        const KestilData::KESTIL_MODE mode = setlistMode(currentData->setlists.at(index).type);
+        kestilSetlistDelegate->setMode(mode);
+        virtualSetlistDelegate->setMode(mode);
+    }
+    updateUX();
+}
+
+void MainWindow::onClick_newSetlist()
+{
+    QList<setlist> setlists = currentData->setlists;
+    setlist proposal;
+    proposal.type = KestilData::MODE_ABLETON;
+    proposal.name = QStringLiteral("SL0%1").arg(ui->tabWidget_setlist->count() + 1);
+    if (setlists.size() > newSetlistLimit)
+        return;
+
+    SetlistDialog dialog(proposal, false, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.typeCombo->currentIndex() >= 0)
+        proposal.type = dialog.typeCombo->currentIndex();
+    proposal.name = dialog.nameEdit->text();
+    setlists.append(proposal);
+    currentKestil->transferSetlist(setlists);
+}
+
 void MainWindow::onClick_tabUpdateSetlist(int index)
 {
-    Q_UNUSED(index);
+    if (dataMode != 0 || index < 0 || index >= currentData->setlists.size())
+        return;
+    const setlist original = currentData->setlists.at(index);
+    QList<setlist> setlists = currentData->setlists;
+
+    SetlistDialog dialog(original, true, this);
+    switch (dialog.exec()) {
+    case QDialog::Accepted: {
+        setlist edited = original;
+        // The dialog offers no bank type: a bank setlist with no entry chosen stays a bank.
+        if (dialog.typeCombo->currentIndex() >= 0)
+            edited.type = dialog.typeCombo->currentIndex();
+        edited.name = dialog.nameEdit->text();
+        setlists[index] = edited;
+        break;
+    }
+    case SetlistDialog::RESULT_DELETE:
+        setlists.removeAt(index);
+        break;
+    case SetlistDialog::RESULT_DUPLICATE:
+        if (setlists.size() > duplicateLimit)
+            return;
+        setlists.append(original);
+        break;
+    default:
+        return;
+    }
+    currentKestil->transferSetlist(setlists);
 }
-void MainWindow::onClick_pushUpdateSetlist() {}
-void MainWindow::onClick_moveUp() {}
-void MainWindow::onClick_moveDown() {}
-void MainWindow::onSetlistRowChanged() {}
-void MainWindow::moveArrowsUXUpdate() {}
-void MainWindow::onPadTabChanged() {}
+
+void MainWindow::onClick_pushUpdateSetlist()
+{
+    const int index = ui->tabWidget_setlist->currentIndex();
+    if (index >= 0)
+        onClick_tabUpdateSetlist(index);
+}
+
+// Moves the selected track by one row, with the selection, on the computer side.
+void MainWindow::moveSelectedTrack(int step)
+{
+    QItemSelectionModel *selection = ui->tableView_setlist->selectionModel();
+    if (dataMode != 0 || !selection || !selection->hasSelection())
+        return;
+    const QModelIndexList selected = selection->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    const int column = selected.first().column();
+    const int target = row + step;
+    if (target < 0 || target >= virtualSetlistModel->rowCount())
+        return;
+    virtualSetlistModel->swapRows(row, target);
+    selection->setCurrentIndex(virtualSetlistModel->index(target, column),
+                               QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::onClick_moveUp()
+{
+    moveSelectedTrack(-1);
+}
+
+void MainWindow::onClick_moveDown()
+{
+    moveSelectedTrack(1);
+}
+
+void MainWindow::onSetlistRowChanged()
+{
+    moveArrowsUXUpdate();
+}
+
+// The arrows show in the computer view for a setlist with tracks to reorder.
+void MainWindow::moveArrowsUXUpdate()
+{
+    const int index = ui->tabWidget_setlist->currentIndex();
+    const bool reorderable = index >= 0 && index < currentData->setlists.size() &&
+                             currentData->setlists.at(index).tracks.size() > 1;
+    ui->push_moveDown->setVisible(reorderable && dataMode == 0);
+    ui->push_moveUp->setVisible(reorderable && dataMode == 0);
+}
+
+// The mode tab and the bank tab choose the four pads both pad tables show.
+void MainWindow::onPadTabChanged()
+{
+    // A new mode starts on its first bank; that change comes back here.
+    if (sender() == ui->tabWidget_pad)
+        ui->tabWidget_pad_2->setCurrentIndex(0);
+    const int modeIndex = ui->tabWidget_pad->currentIndex();
+    const int bank = ui->tabWidget_pad_2->currentIndex();
+    const int first = modeIndex * KestilData::PADS_PER_MODE + bank * KestilData::PADS_PER_BANK;
+    const auto mode = KestilData::KESTIL_MODE(modeIndex);
+    // The mode first: the reset makes the views read every cell through it.
+    kestilPadModel->mode = mode;
+    kestilPadModel->setRange(first, first + KestilData::PADS_PER_BANK);
+    kestilPadDelegate->mode = mode;
+    virtualPadDelegate->mode = mode;
+    virtualPadModel->mode = mode;
+    virtualPadModel->setRange(first, first + KestilData::PADS_PER_BANK);
+}

@@ -214,6 +214,7 @@ void Kestil::processIncomingMessages()
         waitingForReply = false;
         if (replyTimer)
             replyTimer->stop();
+        unacknowledgedSaves.removeOne(command);
         qCInfo(catKestil).noquote() << QStringLiteral("Expected command received: %1 (0x%2)")
                                            .arg(commandName(command), QString::number(command, 16));
     }
@@ -230,6 +231,10 @@ void Kestil::onExpectedMessageTimeout()
         replyTimer->stop();
     // The queue is empty now, so no read is running any more.
     clearReadPending();
+    if (!unacknowledgedSaves.isEmpty()) {
+        unacknowledgedSaves.clear();
+        emit transferInterrupted();
+    }
 
     // A device unplugged and plugged back between two port polls leaves the port names as they
     // were, so the link looks intact while nothing reaches the device: pings that go unanswered

@@ -116,6 +116,10 @@ public:
     // A reply time-out ended every read under way.
     void clearReadPending();
 
+    // Closing commands of transfers to the device (setlist save, pad save, parameters) that
+    // the device has not acknowledged yet; a queue dropped while one is listed cut a transfer.
+    QList<quint8> unacknowledgedSaves;
+
     int dataAvailable = 0;
     bool configReadPending = false;
     bool padReadPending = false;
@@ -167,6 +171,9 @@ signals:
     void updateFailed(QString reason);
     void dfuUnavailable(QString reason);
     void dfuDriverMissing();
+    // The queue was dropped before the device acknowledged every write of a transfer: the
+    // device keeps what it held for the parts not saved.
+    void transferInterrupted();
 
 public slots:
     void onMidiMessageReceived(QByteArray message);

@@ -377,6 +377,7 @@ void Kestil::transferConfiguration(ConfigParams config)
     buffer = addToBuffer(buffer, int(config.mode));
     buffer = addToBuffer(buffer, config.midiIn ? 1 : 0);
     constructAndSendCommand(EVENT_SET_PARAMETERS, buffer);
+    unacknowledgedSaves.append(EVENT_SET_PARAMETERS);
     retrieveConfiguration();
 }
 
@@ -391,6 +392,7 @@ void Kestil::transferPads(QList<pad> pads)
         constructAndSendCommand(EVENT_SET_BUTTON,
                                 padPayload(pads.at(i), deviceButtonForPad(int(i))));
     constructAndSendCommand(EVENT_SET_BUTTON_SAVE);
+    unacknowledgedSaves.append(EVENT_SET_BUTTON_SAVE);
     retrievePads();
 }
 
@@ -429,6 +431,7 @@ void Kestil::transferSetlist(QList<setlist> setlists)
         constructAndSendCommand(EVENT_SET_SETLIST_EOT, addToBuffer(QString(), int(j)));
     }
     constructAndSendCommand(EVENT_SET_SETLIST_SAVE);
+    unacknowledgedSaves.append(EVENT_SET_SETLIST_SAVE);
     retrieveSetlists();
 }
 

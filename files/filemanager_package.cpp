@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QPair>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -98,15 +99,36 @@ bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
     return false;
 }
 
-// Reads and checks a package file; the caller's document and package receive what was read.
-bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &package)
+// Reasons for the user, one per check that can refuse a package.
+const QString REASON_UNREADABLE = QStringLiteral("The file cannot be opened.");
+const QString REASON_NO_MANIFEST =
+    QStringLiteral("It is not a Kestil firmware package: its manifest cannot be read.");
+const QString REASON_CRC =
+    QStringLiteral("The firmware image is damaged: its CRC-32 does not match the manifest.");
+const QString REASON_ADDRESS = QStringLiteral("Segment %1 of the manifest has an invalid address.");
+const QString REASON_SIZE = QStringLiteral("Segment %1 of the manifest has an invalid size.");
+const QString REASON_PAST_END = QStringLiteral("Segment %1 reaches past the end of the file.");
+const QString REASON_SHA =
+    QStringLiteral("Segment %1 is damaged: its SHA-256 does not match the manifest.");
+
+bool refuse(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// Reads and checks a package file; the caller's document and package receive what was read,
+// and rawParts, when given, the manifest's own bytes and the whole image after it.
+bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &package,
+                 QString *error, QPair<QByteArray, QByteArray> *rawParts = nullptr)
 {
     package.valid = false;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "Failed to open merged file for reading:" << path;
-        return false;
+        return refuse(error, REASON_UNREADABLE);
     }
     const QByteArray content = file.readAll();
     file.close();
@@ -116,14 +138,16 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
     const qint32 manifestLength = available >= 0 ? qFromBigEndian<qint32>(content.constData()) : -1;
     if (manifestLength < 0 || manifestLength > available) {
         qDebug() << "Failed to parse manifest JSON in" << path;
-        return false;
+        return refuse(error, REASON_NO_MANIFEST);
     }
     manifest = QJsonDocument::fromJson(content.mid(MANIFEST_LENGTH_SIZE, manifestLength));
     const QByteArray image = content.mid(MANIFEST_LENGTH_SIZE + manifestLength);
+    if (rawParts)
+        *rawParts = {content.mid(MANIFEST_LENGTH_SIZE, manifestLength), image};
 
     if (manifest.isEmpty() || !manifest.isObject()) {
         qDebug() << "Failed to parse manifest JSON in" << path;
-        return false;
+        return refuse(error, REASON_NO_MANIFEST);
     }
     const QJsonObject object = manifest.object();
     package.version = object.value(QStringLiteral("version")).toInt(0);
@@ -134,7 +158,7 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
         const quint32 computed = calculateCRC32(image);
         if (expected != computed) {
             qDebug() << "CRC32 mismatch: expected" << expected << "got" << computed;
-            return false;
+            return refuse(error, REASON_CRC);
         }
         FirmwareSegment segment;
         segment.address = SINGLE_IMAGE_ADDRESS;
@@ -153,17 +177,17 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
         if (!parseAddress(segmentObject.value(QStringLiteral("address")), segment.address,
                           shownAddress)) {
             qDebug() << "Invalid segment address:" << shownAddress;
-            return false;
+            return refuse(error, REASON_ADDRESS.arg(i + 1));
         }
         const qint64 size = segmentObject.value(QStringLiteral("size")).toInt(0);
         // A negative size would make the slice take the rest and the offset run backwards.
         if (size < 0) {
             qDebug() << "Invalid segment size:" << size;
-            return false;
+            return refuse(error, REASON_SIZE.arg(i + 1));
         }
         if (offset + size > image.size()) {
             qDebug() << "Segment" << i << "exceeds blob size";
-            return false;
+            return refuse(error, REASON_PAST_END.arg(i + 1));
         }
         segment.name = segmentObject.value(QStringLiteral("name")).toString();
         segment.sha256 = QByteArray::fromHex(
@@ -171,7 +195,7 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
         segment.data = image.mid(offset, size);
         if (QCryptographicHash::hash(segment.data, QCryptographicHash::Sha256) != segment.sha256) {
             qDebug() << "SHA256 mismatch for segment" << segment.name;
-            return false;
+            return refuse(error, REASON_SHA.arg(i + 1));
         }
         package.segments.append(segment);
         offset += size;
@@ -194,18 +218,31 @@ QByteArray readWholeFile(const QString &path, const char *failure, bool &ok)
 } // namespace
 
 bool FileManager::unmergeFiles(const QString &path, QJsonDocument &manifest,
-                               FirmwarePackage &package, bool)
+                               FirmwarePackage &package, bool, QString *error)
 {
-    return readPackage(path, manifest, package);
+    return readPackage(path, manifest, package, error);
 }
 
 bool FileManager::unmergeFiles(const QString &path, QJsonDocument &manifest, QByteArray &image,
-                               bool)
+                               bool, QString *error)
 {
     FirmwarePackage package;
-    if (!readPackage(path, manifest, package))
+    if (!readPackage(path, manifest, package, error))
         return false;
     image = package.segments.isEmpty() ? QByteArray() : package.segments.first().data;
+    return true;
+}
+
+bool FileManager::splitPackage(const QString &path, QByteArray &manifest, QByteArray &image,
+                               QString *error)
+{
+    QJsonDocument document;
+    FirmwarePackage package;
+    QPair<QByteArray, QByteArray> parts;
+    if (!readPackage(path, document, package, error, &parts))
+        return false;
+    manifest = parts.first;
+    image = parts.second;
     return true;
 }
 
@@ -245,7 +282,8 @@ bool FileManager::mergeFiles(const QString &binaryPath, const QString &manifestP
     qToBigEndian<qint32>(static_cast<qint32>(manifest.size()), length);
     const bool written = output.write(length, MANIFEST_LENGTH_SIZE) == MANIFEST_LENGTH_SIZE &&
                          output.write(manifest) == manifest.size() &&
-                         output.write(image) == image.size();
+                         output.write(image) == image.size() && output.flush();
+    // QSaveFile commits even when its buffer failed to reach the disk: a short write must not.
     if (!written || !output.commit()) {
         qDebug() << "Failed to write output file:" << outputPath;
         return false;

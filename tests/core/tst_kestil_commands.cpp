@@ -124,6 +124,8 @@ private slots:
     void setlistNameLoggedAsIs();
     void setlistCountZeroEmptiesList();
     void timeoutEndsReads();
+    void droppedQueueCutsTransfer_data();
+    void droppedQueueCutsTransfer();
     void testReports_data();
     void testReports();
     void transferSetlistLimits_data();
@@ -414,6 +416,71 @@ void TestKestilCommands::timeoutEndsReads()
     // A write after the lost reply is followed by its read again.
     k.transferConfiguration(ConfigParams{});
     QCOMPARE(commandsOf(k.commandQueue), (QList<int>{55, 59, 57, 61, 60, 56}));
+}
+
+enum class Queued { Parameters, Pads, OneSetlist, ReadOnly };
+
+void TestKestilCommands::droppedQueueCutsTransfer_data()
+{
+    QTest::addColumn<QList<int>>("operations"); // Queued values, in order
+    QTest::addColumn<int>("acknowledged");      // commands answered before the time-out
+    QTest::addColumn<bool>("interrupted");
+
+    const int parameters = int(Queued::Parameters);
+    const int pads = int(Queued::Pads);
+    const int oneSetlist = int(Queued::OneSetlist);
+    const int readOnly = int(Queued::ReadOnly);
+    // One setlist of two tracks: 44, 46, 47, 47, 48, 49, then the read's 54.
+    QTest::newRow("setlists cut before their save") << QList<int>{oneSetlist} << 4 << true;
+    QTest::newRow("setlist save sent, never acknowledged") << QList<int>{oneSetlist} << 5 << true;
+    QTest::newRow("setlists saved, read-back lost") << QList<int>{oneSetlist} << 6 << false;
+    QTest::newRow("parameters never acknowledged") << QList<int>{parameters} << 0 << true;
+    QTest::newRow("parameters acknowledged, read-back lost")
+        << QList<int>{parameters} << 1 << false;
+    // One pad: 63, 64, 65; then the setlist.
+    QTest::newRow("pads saved, setlists cut") << QList<int>{pads, oneSetlist} << 5 << true;
+    QTest::newRow("a read alone") << QList<int>{readOnly} << 0 << false;
+}
+
+void TestKestilCommands::droppedQueueCutsTransfer()
+{
+    QFETCH(QList<int>, operations);
+    QFETCH(int, acknowledged);
+    QFETCH(bool, interrupted);
+
+    Kestil k(false, 0);
+    for (int operation : operations) {
+        switch (Queued(operation)) {
+        case Queued::Parameters:
+            k.transferConfiguration(ConfigParams{});
+            break;
+        case Queued::Pads:
+            k.transferPads({pad{}});
+            break;
+        case Queued::OneSetlist:
+            k.transferSetlist({makeSetlist(0, QStringLiteral("Gig"), 2)});
+            break;
+        case Queued::ReadOnly:
+            k.retrieveSetlists();
+            break;
+        }
+    }
+    QSignalSpy cut(&k, &Kestil::transferInterrupted);
+    for (int i = 0; i < acknowledged; ++i) {
+        k.sendNextCommand();
+        feed(k, k.lastCommand);
+    }
+    k.sendNextCommand();
+    QTest::ignoreMessage(QtWarningMsg, "Timeout occurred, clearing command queue");
+    k.onExpectedMessageTimeout();
+    QCOMPARE(cut.count(), interrupted ? 1 : 0);
+
+    // Told once: a later lost reply is no second interruption of the same transfer.
+    k.retrieveConfiguration();
+    k.sendNextCommand();
+    QTest::ignoreMessage(QtWarningMsg, "Timeout occurred, clearing command queue");
+    k.onExpectedMessageTimeout();
+    QCOMPARE(cut.count(), interrupted ? 1 : 0);
 }
 
 void TestKestilCommands::testReports_data()

@@ -1,4 +1,5 @@
 #include "filemanager.h"
+#include "filesizelimit.h"
 #include "utils.h"
 
 #include <QCryptographicHash>
@@ -86,12 +87,18 @@ private slots:
     void segmentAddress();
     void failures_data();
     void failures();
+    void failureReasons_data();
+    void failureReasons();
     void byteArrayFormFailureLeavesArray();
     void mergeFailures();
     void mergeRefusesOutputEqualToInput();
     void mergeEmptyManifest();
     void compareCrc();
     void loadManifest();
+    void splitGivesBackMergeInputs_data();
+    void splitGivesBackMergeInputs();
+    void splitRefusesBadPackage();
+    void mergeOnFullDiskKeepsOldOutput();
 };
 
 void TestFileManagerPackage::mergeThenReadSingleImage()
@@ -406,6 +413,61 @@ void TestFileManagerPackage::failures()
         QCOMPARE(package.version, 9);
 }
 
+void TestFileManagerPackage::failureReasons_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file at all
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray image = testImage(30);
+    const QByteArray okSha = sha256Hex(image.left(16));
+    QTest::newRow("no file") << QByteArray() << "The file cannot be opened.";
+    QTest::newRow("manifest not JSON")
+        << container("{nope", image)
+        << "It is not a Kestil firmware package: its manifest cannot be read.";
+    QTest::newRow("length past end of file")
+        << container(100, "{\"crc\": 0}", QByteArray())
+        << "It is not a Kestil firmware package: its manifest cannot be read.";
+    QTest::newRow("crc mismatch")
+        << container("{\"crc\": 1}", image)
+        << "The firmware image is damaged: its CRC-32 does not match the manifest.";
+    QTest::newRow("second segment's address")
+        << container(multiManifest({segment("0", 16, "a", okSha), segment("0x08zz", 1, "b", "")}),
+                     image)
+        << "Segment 2 of the manifest has an invalid address.";
+    QTest::newRow("negative size")
+        << container(multiManifest({segment("0", -8, "a", okSha)}), image)
+        << "Segment 1 of the manifest has an invalid size.";
+    QTest::newRow("one byte past the end")
+        << container(multiManifest({segment("0", 16, "a", okSha), segment("0", 15, "b", okSha)}),
+                     image)
+        << "Segment 2 reaches past the end of the file.";
+    QTest::newRow("sha256 mismatch")
+        << container(multiManifest({segment("0", 16, "boot", sha256Hex(image.left(15)))}), image)
+        << "Segment 1 is damaged: its SHA-256 does not match the manifest.";
+}
+
+void TestFileManagerPackage::failureReasons()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    const QString path =
+        file.isEmpty() ? dir.filePath(QStringLiteral("absent.kbf")) : writeFile(file);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(".")));
+    QJsonDocument document;
+    FirmwarePackage package;
+    QString error = QStringLiteral("untouched");
+    QVERIFY(!FileManager::unmergeFiles(path, document, package, false, &error));
+    QCOMPARE(error, reason);
+
+    // The image form gives the same reason.
+    QByteArray bytes;
+    QString imageError;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!FileManager::unmergeFiles(path, document, bytes, false, &imageError));
+    QCOMPARE(imageError, reason);
+}
+
 void TestFileManagerPackage::byteArrayFormFailureLeavesArray()
 {
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^CRC32 mismatch"));
@@ -500,6 +562,69 @@ void TestFileManagerPackage::loadManifest()
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error parsing JSON: \".+\"$"));
     QVERIFY(FileManager::loadManifest(writeFile("{\"version\": ", "json")).isNull());
+}
+
+void TestFileManagerPackage::splitGivesBackMergeInputs_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("image");
+    const QByteArray single = testImage(700);
+    QTest::newRow("single image, manifest spaced as typed")
+        << QByteArray("{ \"version\" : 3,\n  \"crc\": ") +
+               QByteArray::number(calculateCRC32(single)) + "  }\n"
+        << single;
+    const QByteArray multi = testImage(120);
+    const QByteArray segments =
+        multiManifest({segment("0x08000000", 40, "boot", sha256Hex(multi.left(40))),
+                       segment("0x08010000", 60, "app", sha256Hex(multi.mid(40, 60)))});
+    QTest::newRow("two segments and 20 bytes past the last") << segments << multi;
+    QTest::newRow("two segments, nothing past") << segments << multi.left(100);
+}
+
+// What a split gives back, merged again, is the package it came from.
+void TestFileManagerPackage::splitGivesBackMergeInputs()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, image);
+    const QByteArray package = container(manifest, image);
+    QByteArray gotManifest("old");
+    QByteArray gotImage("old");
+    QVERIFY(FileManager::splitPackage(writeFile(package), gotManifest, gotImage));
+    QCOMPARE(gotManifest, manifest);
+    QCOMPARE(gotImage, image);
+
+    const QString merged = dir.filePath(QStringLiteral("again%1.kbf").arg(counter++));
+    QVERIFY(FileManager::mergeFiles(writeFile(gotImage, "bin"), writeFile(gotManifest, "json"),
+                                    merged));
+    QCOMPARE(readFile(merged), package);
+}
+
+void TestFileManagerPackage::splitRefusesBadPackage()
+{
+    const QByteArray image = testImage(64);
+    const QByteArray manifest = "{\"crc\": " + QByteArray::number(calculateCRC32(image) ^ 1) + "}";
+    QByteArray gotManifest("old");
+    QByteArray gotImage("old");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^CRC32 mismatch"));
+    QVERIFY(
+        !FileManager::splitPackage(writeFile(container(manifest, image)), gotManifest, gotImage));
+    QCOMPARE(gotManifest, QByteArray("old"));
+    QCOMPARE(gotImage, QByteArray("old"));
+}
+
+// A write cut short must not replace the old package with a truncated one.
+void TestFileManagerPackage::mergeOnFullDiskKeepsOldOutput()
+{
+    const QString image = writeFile(testImage(200), "bin");
+    const QString manifest = writeFile("{\"crc\": 0}", "json");
+    const QString output = writeFile("the old package");
+    bool merged = true;
+    {
+        FileSizeLimit limit(64);
+        merged = FileManager::mergeFiles(image, manifest, output);
+    }
+    QVERIFY(!merged);
+    QCOMPARE(readFile(output), QByteArray("the old package"));
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerPackage)
