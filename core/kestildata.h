@@ -1,5 +1,4 @@
-#ifndef KESTILDATA_H
-#define KESTILDATA_H
+#pragma once
 
 #include "kestilrecords.h"
 
@@ -86,5 +85,3 @@ private:
     static void buildModeFeatures();
     void buildDefaultPads();
 };
-
-#endif // KESTILDATA_H

@@ -1,5 +1,4 @@
-#ifndef KESTILRECORDS_H
-#define KESTILRECORDS_H
+#pragma once
 
 // The plain records of a Kestil's configuration and of a firmware package. They need nothing but
 // Qt Core, so the firmware update can use them without the rest of the device core.
@@ -129,5 +128,3 @@ Q_DECLARE_METATYPE(setlist)
 Q_DECLARE_METATYPE(ConfigParams)
 Q_DECLARE_METATYPE(FirmwareSegment)
 Q_DECLARE_METATYPE(FirmwarePackage)
-
-#endif // KESTILRECORDS_H

@@ -1,5 +1,4 @@
-#ifndef MIDIMANAGER_H
-#define MIDIMANAGER_H
+#pragma once
 
 #include <QByteArray>
 #include <QObject>
@@ -108,5 +107,3 @@ private:
 
     PortOpener portOpener;
 };
-
-#endif // MIDIMANAGER_H

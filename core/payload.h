@@ -1,5 +1,4 @@
-#ifndef PAYLOAD_H
-#define PAYLOAD_H
+#pragma once
 
 #include <QString>
 
@@ -16,5 +15,3 @@ QString getStringFromBuffer(const QString &reply, int index);
 // That field read as a signed decimal int; 0 when it is missing, empty, not a number or out of
 // the int range.
 int getNumberFromBuffer(const QString &reply, int index);
-
-#endif // PAYLOAD_H

@@ -1,5 +1,4 @@
-#ifndef UTILS_H
-#define UTILS_H
+#pragma once
 
 #include "kestildata.h"
 
@@ -28,5 +27,3 @@ int stringToInt(const QString &text);
 QString removeMidiSysexSeparator(QString text);
 int convertMidiChunkToInt(QString text);
 QString padToPrint(const pad &p, bool unused);
-
-#endif // UTILS_H

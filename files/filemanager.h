@@ -1,5 +1,4 @@
-#ifndef FILEMANAGER_H
-#define FILEMANAGER_H
+#pragma once
 
 #include "kestildata.h"
 
@@ -47,5 +46,3 @@ public:
     static void exportSetlistToPDF(QString path, setlist list, bool showBpm, bool showKey,
                                    bool showLength);
 };
-
-#endif // FILEMANAGER_H

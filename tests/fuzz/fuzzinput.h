@@ -1,5 +1,4 @@
-#ifndef FUZZINPUT_H
-#define FUZZINPUT_H
+#pragma once
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -50,5 +49,3 @@ inline void fuzzSilenceLog()
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
-
-#endif // FUZZINPUT_H

@@ -1,5 +1,4 @@
-#ifndef DESCRIBEDATA_H
-#define DESCRIBEDATA_H
+#pragma once
 
 #include "kestildata.h"
 #include "kestilsimstate.h"
@@ -26,5 +25,3 @@ inline QStringList describe(const QList<setlist> &setlists)
     }
     return out;
 }
-
-#endif // DESCRIBEDATA_H

@@ -1,5 +1,4 @@
-#ifndef DIALOGDRIVER_H
-#define DIALOGDRIVER_H
+#pragma once
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,5 +60,3 @@ private:
     QElapsedTimer open;
     Dialog *current = nullptr;
 };
-
-#endif // DIALOGDRIVER_H

@@ -1,5 +1,4 @@
-#ifndef JACKFIXTURE_H
-#define JACKFIXTURE_H
+#pragma once
 
 #include <QString>
 #include <QTemporaryDir>
@@ -41,5 +40,3 @@ private:
     std::unique_ptr<QLockFile> slotLock;
     QString name;
 };
-
-#endif // JACKFIXTURE_H

@@ -1,5 +1,4 @@
-#ifndef KESTILSIM_H
-#define KESTILSIM_H
+#pragma once
 
 #include "kestilsimdevice.h"
 
@@ -99,5 +98,3 @@ private:
     QList<Event> eventLog;
     qint64 nextSequence = 0;
 };
-
-#endif // KESTILSIM_H

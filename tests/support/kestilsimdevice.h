@@ -1,5 +1,4 @@
-#ifndef KESTILSIMDEVICE_H
-#define KESTILSIMDEVICE_H
+#pragma once
 
 #include "kestilsimstate.h"
 
@@ -48,5 +47,3 @@ public:
 
     QList<Frame> frames; // every valid frame received, in order
 };
-
-#endif // KESTILSIMDEVICE_H

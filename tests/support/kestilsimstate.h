@@ -1,5 +1,4 @@
-#ifndef KESTILSIMSTATE_H
-#define KESTILSIMSTATE_H
+#pragma once
 
 #include "kestildata.h"
 
@@ -70,5 +69,3 @@ private:
     QList<QStringList> pendingButtons;
     bool buttonWriteOpen = false;
 };
-
-#endif // KESTILSIMSTATE_H

@@ -1,5 +1,4 @@
-#ifndef LOGCAPTURE_H
-#define LOGCAPTURE_H
+#pragma once
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -83,5 +82,3 @@ private:
     QList<QtMsgType> types;
     QtMessageHandler previous = nullptr;
 };
-
-#endif // LOGCAPTURE_H

@@ -1,5 +1,4 @@
-#ifndef TESTRECORDS_H
-#define TESTRECORDS_H
+#pragma once
 
 #include "kestildata.h"
 
@@ -20,5 +19,3 @@ inline bool sameMessage(const midiStatusMessage &a, const midiStatusMessage &b)
     return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc &&
            a.active == b.active;
 }
-
-#endif // TESTRECORDS_H
