@@ -5,8 +5,8 @@
 #include <QPainter>
 
 namespace {
-constexpr int kBarInset = 2;
-constexpr int kBarHalfHeight = 2;
+constexpr int barInset = 2;
+constexpr int barHalfHeight = 2;
 } // namespace
 
 ComboBoxColorDelegate::ComboBoxColorDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -21,8 +21,8 @@ void ComboBoxColorDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 QRect ComboBoxColorDelegate::colorBarRect(const QRect &cell)
 {
     const int middle = cell.top() + cell.height() / 2;
-    return QRect(QPoint(cell.left() + kBarInset, middle - kBarHalfHeight),
-                 QPoint(cell.right() - kBarInset, middle + kBarHalfHeight));
+    return QRect(QPoint(cell.left() + barInset, middle - barHalfHeight),
+                 QPoint(cell.right() - barInset, middle + barHalfHeight));
 }
 
 void ComboBoxColorDelegate::paintColorBar(QPainter *painter, const QRect &cell, int color)

@@ -1,16 +1,16 @@
 #include "fieldtextvalidator.h"
 
 namespace {
-const QString kFieldEnd = QStringLiteral("<");
+const QString fieldEnd = QStringLiteral("<");
 } // namespace
 
 FieldTextValidator::FieldTextValidator(QObject *parent)
     : QRegularExpressionValidator(
-          QRegularExpression(QStringLiteral("[^%1]*").arg(QRegularExpression::escape(kFieldEnd))),
+          QRegularExpression(QStringLiteral("[^%1]*").arg(QRegularExpression::escape(fieldEnd))),
           parent)
 {}
 
 QString FieldTextValidator::stripped(QString text)
 {
-    return text.remove(kFieldEnd);
+    return text.remove(fieldEnd);
 }

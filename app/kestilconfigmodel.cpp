@@ -3,10 +3,10 @@
 namespace {
 
 // Rows 5 to 8 are reserved and stay empty.
-constexpr int kRowCount = 9;
-constexpr int kColumnCount = 2;
-constexpr int kNameColumn = 0;
-constexpr int kValueColumn = 1;
+constexpr int configRowCount = 9;
+constexpr int configColumnCount = 2;
+constexpr int nameColumn = 0;
+constexpr int valueColumn = 1;
 
 enum Row { RowDisplayMode, RowTheme, RowBrightness, RowMode, RowMidiIn };
 
@@ -38,19 +38,19 @@ KestilConfigModel::KestilConfigModel(ConfigParams &config, QObject *parent)
 // endless tree for any view or proxy that walks the model.
 int KestilConfigModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : kRowCount;
+    return parent.isValid() ? 0 : configRowCount;
 }
 
 int KestilConfigModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : configColumnCount;
 }
 
 QVariant KestilConfigModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    if (index.column() == kNameColumn) {
+    if (index.column() == nameColumn) {
         const QString name = parameterName(index.row());
         return name.isEmpty() ? QVariant() : QVariant(name);
     }
@@ -102,7 +102,7 @@ QVariant KestilConfigModel::headerData(int section, Qt::Orientation orientation,
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    return section == kNameColumn ? QStringLiteral("Parameter") : QStringLiteral("Value");
+    return section == nameColumn ? QStringLiteral("Parameter") : QStringLiteral("Value");
 }
 
 Qt::ItemFlags KestilConfigModel::flags(const QModelIndex &index) const
@@ -121,5 +121,5 @@ void KestilConfigModel::resetData(const ConfigParams &params)
 
 void KestilConfigModel::onParametersChanged()
 {
-    emit dataChanged(index(0, kValueColumn), index(kRowCount - 1, kValueColumn));
+    emit dataChanged(index(0, valueColumn), index(configRowCount - 1, valueColumn));
 }

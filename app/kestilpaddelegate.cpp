@@ -15,7 +15,7 @@
 namespace {
 
 // What a function box commits when it has no entry, or its dialog gave no message.
-const QString kNoFunction = QStringLiteral("NONE");
+const QString noFunction = QStringLiteral("NONE");
 
 const QStringList &functionNames(KestilData::KESTIL_MODE mode)
 {
@@ -148,7 +148,7 @@ void KestilPadDelegate::setFunctionData(QWidget *editor, QAbstractItemModel *mod
                serializeMidiStatusMessage(message) + QLatin1Char(')');
     }
     if (text.isEmpty())
-        text = kNoFunction;
+        text = noFunction;
     model->setData(index, text, Qt::EditRole);
 }
 

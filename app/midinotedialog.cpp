@@ -14,19 +14,19 @@
 
 namespace {
 
-const QString kWindowTitle = QStringLiteral("Custom midi command");
-const QSize kDialogSize(340, 240);
+const QString dialogTitle = QStringLiteral("Custom midi command");
+const QSize dialogSize(340, 240);
 
-constexpr int kMidiDataMax = 127;
-constexpr int kChannelMin = 1;
-constexpr int kChannelMax = 16;
+constexpr int midiDataMax = 127;
+constexpr int channelMin = 1;
+constexpr int channelMax = 16;
 
 // Message kinds in the order of the kind list.
-constexpr int kKindNote = 9;
-constexpr int kKindControlChange = 11;
-constexpr int kKindProgramChange = 12;
-const int kKinds[] = {kKindNote, kKindControlChange, kKindProgramChange};
-constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
+constexpr int kindNote = 9;
+constexpr int kindControlChange = 11;
+constexpr int kindProgramChange = 12;
+const int kinds[] = {kindNote, kindControlChange, kindProgramChange};
+constexpr int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
 // Message texts come from cells and files: any 32-bit number may arrive, so the spin-box
 // value is brought into range here, in 64 bits, where "channel plus 1" cannot overflow.
@@ -61,20 +61,20 @@ MidiNoteDialog::MidiNoteDialog(const QString &current, bool withActivation, QWid
         deserializeMidiStatusMessage(extractTextInParentheses(current));
 
     noteSpin = addSpinRow(layout, QStringLiteral("Note"), QStringLiteral("noteSpin"), 0,
-                          kMidiDataMax, message.note);
+                          midiDataMax, message.note);
     channelSpin = addSpinRow(layout, QStringLiteral("Channel"), QStringLiteral("channelSpin"),
-                             kChannelMin, kChannelMax, qint64(message.channel) + 1);
+                             channelMin, channelMax, qint64(message.channel) + 1);
     valueSpin = addSpinRow(layout, QStringLiteral("Value"), QStringLiteral("valueSpin"), 0,
-                           kMidiDataMax, message.value);
+                           midiDataMax, message.value);
 
     auto *typeRow = new QHBoxLayout;
     typeCombo = new QComboBox;
     typeCombo->setObjectName(QStringLiteral("typeCombo"));
     typeCombo->addItems({QStringLiteral("Note"), QStringLiteral("Control Change"),
                          QStringLiteral("Program Change")});
-    if (message.cc == kKindControlChange)
+    if (message.cc == kindControlChange)
         typeCombo->setCurrentIndex(1);
-    else if (message.cc == kKindProgramChange)
+    else if (message.cc == kindProgramChange)
         typeCombo->setCurrentIndex(2);
     else
         typeCombo->setCurrentIndex(0);
@@ -102,14 +102,14 @@ MidiNoteDialog::MidiNoteDialog(const QString &current, bool withActivation, QWid
     connect(okButton, &QPushButton::clicked, this, &MidiNoteDialog::onOKClicked);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    setWindowTitle(kWindowTitle);
+    setWindowTitle(dialogTitle);
 
     setStyleSheet(styleSheet);
     okButton->setStyleSheet(styleSheet);
     cancelButton->setStyleSheet(styleSheet);
     typeCombo->setStyleSheet(styleSheet);
 
-    setFixedSize(kDialogSize);
+    setFixedSize(dialogSize);
 }
 
 MidiNoteDialog::~MidiNoteDialog() = default;
@@ -137,7 +137,7 @@ int MidiNoteDialog::getCCValue() const
 int MidiNoteDialog::getStatusMessage() const
 {
     const int entry = typeCombo->currentIndex();
-    return entry >= 0 && entry < kKindCount ? kKinds[entry] : 0;
+    return entry >= 0 && entry < kindCount ? kinds[entry] : 0;
 }
 
 int MidiNoteDialog::getActiveStatus() const

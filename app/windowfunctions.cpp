@@ -11,23 +11,23 @@
 
 namespace {
 
-const QString kStyleSheetPath = QStringLiteral(":/stylesheet.css");
-const QString kIconPrefix = QStringLiteral(":/icons/");
-const QString kUnusedIconPrefix = QStringLiteral(":/images/icons/");
+const QString styleSheetPath = QStringLiteral(":/stylesheet.css");
+const QString iconPrefix = QStringLiteral(":/icons/");
+const QString unusedIconPrefix = QStringLiteral(":/images/icons/");
 
 // Indexed by setlist type (Ableton, Pro Tools, Logic, Reaper, MIDI).
-const char *const kModeLogoFiles[] = {"ableton_logo.png", "protools_logo.png", "logic_logo.png",
-                                      "reaper_logo.png", "midi_logo.png"};
-constexpr int kModeLogoCount = int(sizeof(kModeLogoFiles) / sizeof(kModeLogoFiles[0]));
+const char *const modeLogoFiles[] = {"ableton_logo.png", "protools_logo.png", "logic_logo.png",
+                                     "reaper_logo.png", "midi_logo.png"};
+constexpr int modeLogoCount = int(sizeof(modeLogoFiles) / sizeof(modeLogoFiles[0]));
 
-const QSize kMessageBoxButtonMinimum(100, 30);
-constexpr qreal kRoundedBorderRadius = 20;
+const QSize messageBoxButtonMinimum(100, 30);
+constexpr qreal roundedBorderRadius = 20;
 
 QString logoFile(int mode)
 {
-    if (mode < 0 || mode >= kModeLogoCount)
+    if (mode < 0 || mode >= modeLogoCount)
         return {};
-    return QString::fromLatin1(kModeLogoFiles[mode]);
+    return QString::fromLatin1(modeLogoFiles[mode]);
 }
 
 // A transparent pixmap of the size with the SVG rendered over all of it; null when the size
@@ -49,7 +49,7 @@ QPixmap renderSvg(const QString &svgPath, const QSize &size)
 
 QString applicationStyleSheet()
 {
-    QFile file(kStyleSheetPath);
+    QFile file(styleSheetPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll());
@@ -57,12 +57,12 @@ QString applicationStyleSheet()
 
 QString modeLogo(int mode)
 {
-    return kIconPrefix + logoFile(mode);
+    return iconPrefix + logoFile(mode);
 }
 
 QString getModeLogoPath(int mode)
 {
-    return kUnusedIconPrefix + logoFile(mode);
+    return unusedIconPrefix + logoFile(mode);
 }
 
 void msgBoxApplyStyle(QMessageBox *box, const QString &styleSheet)
@@ -71,7 +71,7 @@ void msgBoxApplyStyle(QMessageBox *box, const QString &styleSheet)
     const QList<QAbstractButton *> buttons = box->buttons();
     for (QAbstractButton *button : buttons) {
         button->setStyleSheet(styleSheet);
-        button->setMinimumSize(kMessageBoxButtonMinimum);
+        button->setMinimumSize(messageBoxButtonMinimum);
     }
 }
 
@@ -153,7 +153,7 @@ QPixmap drawRoundedSquareAroundPixmap(const QPixmap &pixmap, int borderWidth, co
     painter.drawPixmap(borderWidth, borderWidth, pixmap);
     painter.setPen(QPen(color, borderWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(result.rect()), kRoundedBorderRadius, kRoundedBorderRadius,
+    painter.drawRoundedRect(QRectF(result.rect()), roundedBorderRadius, roundedBorderRadius,
                             Qt::AbsoluteSize);
     return result;
 }

@@ -17,21 +17,21 @@ constexpr int dfuGuardPatternSize = 4;
 // Bytes of a system-exclusive message must stay below this.
 constexpr quint8 dataByteLimit = 0x80;
 
-const QString kMasterMarker = QStringLiteral("MASTER");
-const QString kNoPackage = QStringLiteral("No valid firmware package is loaded.");
-const QString kEmptyPackage =
+const QString masterMarker = QStringLiteral("MASTER");
+const QString noPackage = QStringLiteral("No valid firmware package is loaded.");
+const QString emptyPackage =
     QStringLiteral("The firmware package holds no data to write, so the device is left as it is.");
-const QString kDfuUnavailable =
+const QString dfuUnavailableMessage =
     QStringLiteral("USB/DFU support failed to start, so the firmware cannot be updated. Please "
                    "send the log file to support.");
-const QString kBootloaderRequired =
+const QString bootloaderRequired =
     QStringLiteral("This firmware package cannot be used to update from the version currently "
                    "on the device. A full image including the bootloader is required.");
-const QString kDfuTimeout =
+const QString dfuTimeout =
     QStringLiteral("The Kestil did not appear in DFU mode within %1 seconds.\nIf the device is "
                    "showing DFU on screen, its USB driver is most likely not usable by this "
                    "computer.");
-const QString kNotConnected =
+const QString notConnected =
     QStringLiteral("No Kestil is connected. Connect it over USB-B and try again.");
 
 template <typename Enum> QString enumName(Enum value)
@@ -120,8 +120,8 @@ void Kestil::onMidiConnectionStatusChanged()
     // The stream puts one blank between items.
     qCInfo(catKestil) << "Midi In port name:" << inName << "connected";
     qCInfo(catKestil) << "Midi Out port name:" << outName << "connected";
-    portType = inName.contains(kMasterMarker, Qt::CaseInsensitive) &&
-                       outName.contains(kMasterMarker, Qt::CaseInsensitive)
+    portType = inName.contains(masterMarker, Qt::CaseInsensitive) &&
+                       outName.contains(masterMarker, Qt::CaseInsensitive)
                    ? MASTER
                    : SPARE;
     if (pingTimer)
@@ -171,16 +171,16 @@ void Kestil::runUpdateStep(bool force)
 void Kestil::updateKestilStep(bool force)
 {
     if (!dfuPackage.valid) {
-        abortUpdate(kNoPackage);
+        abortUpdate(noPackage);
         return;
     }
     // Flashing nothing would still mass-erase the device when the versions ask for it.
     if (dfuPackage.totalSize() <= 0) {
-        abortUpdate(kEmptyPackage);
+        abortUpdate(emptyPackage);
         return;
     }
     if (!dfuDetecter || !dfuDetecter->isAvailable()) {
-        abortUpdate(kDfuUnavailable);
+        abortUpdate(dfuUnavailableMessage);
         return;
     }
     updatePending = true;
@@ -203,7 +203,7 @@ void Kestil::updateKestilStep(bool force)
     } else if (dfuDetecter->state() == DFUdetecter::CONNECTED) {
         flash = true;
     } else if (!dfuRequested) {
-        abortUpdate(kNotConnected);
+        abortUpdate(notConnected);
         return;
     }
 
@@ -217,7 +217,7 @@ void Kestil::updateKestilStep(bool force)
             qCCritical(catKestil)
                 << "Cross-boundary flash refused: BIN_MULTI image with bootloader segment "
                    "required. Use a full BIN_MULTI image to cross 6.0.0.";
-            abortUpdate(kBootloaderRequired);
+            abortUpdate(bootloaderRequired);
             return;
         }
         stopDfuWait();
@@ -227,7 +227,7 @@ void Kestil::updateKestilStep(bool force)
 
     // Waiting for the DFU device.
     if (dfuWaitClock.isValid() && dfuWaitClock.elapsed() > dfuWaitLimitMs) {
-        abortUpdate(kDfuTimeout.arg(dfuWaitLimitMs / 1000));
+        abortUpdate(dfuTimeout.arg(dfuWaitLimitMs / 1000));
         return;
     }
     if (!dfuWaitTimer->isActive())

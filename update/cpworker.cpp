@@ -10,30 +10,30 @@
 
 namespace {
 
-constexpr int kPollIntervalMs = 1000;
-constexpr int kDfuProductId = 0xDF11;
-constexpr int kDfuVendorId = 0x0483;
-constexpr int kConnectAttempts = 3;
-constexpr int kConnectRetryDelayMs = 500;
-constexpr quint32 kStartAddress = 0x08000000;
-constexpr int kIndexBytes = 10;
+constexpr int pollIntervalMs = 1000;
+constexpr int dfuProductId = 0xDF11;
+constexpr int dfuVendorId = 0x0483;
+constexpr int connectAttempts = 3;
+constexpr int connectRetryDelayMs = 500;
+constexpr quint32 startAddress = 0x08000000;
+constexpr int indexBytes = 10;
 
-const QString kTempTemplate = QStringLiteral("/nivlen_fw_XXXXXX.bin");
-const QString kPhaseErasing = QStringLiteral("Erasing flash");
-const QString kPhaseWriting = QStringLiteral("Writing");
+const QString tempTemplate = QStringLiteral("/nivlen_fw_XXXXXX.bin");
+const QString phaseErasing = QStringLiteral("Erasing flash");
+const QString phaseWriting = QStringLiteral("Writing");
 
 } // namespace
 
 CpWorker::CpWorker(QObject *parent) : QObject(parent), pollTimer(new QTimer(this))
 {
-    pollTimer->setInterval(kPollIntervalMs);
+    pollTimer->setInterval(pollIntervalMs);
     connect(pollTimer, &QTimer::timeout, this, &CpWorker::onPollTimer);
 }
 
 QString CpWorker::indexText(const DfuDeviceEntry &entry)
 {
     int length = 0;
-    while (length < kIndexBytes && entry.usbIndex[length] != '\0')
+    while (length < indexBytes && entry.usbIndex[length] != '\0')
         ++length;
     return QString::fromLatin1(entry.usbIndex, length);
 }
@@ -60,7 +60,7 @@ void CpWorker::forgetDevices()
 QStringList CpWorker::listDevices(DfuDeviceEntry **list, int *count)
 {
     *list = nullptr;
-    *count = ::getDfuDeviceList(list, kDfuProductId, kDfuVendorId);
+    *count = ::getDfuDeviceList(list, dfuProductId, dfuVendorId);
     QStringList devices;
     if (*count >= 1 && *list) {
         for (int i = 0; i < *count; ++i)
@@ -96,7 +96,7 @@ void CpWorker::onPollTimer()
 
 QString CpWorker::writeFirmwareToTempFile(const QByteArray &data) const
 {
-    QTemporaryFile file(QDir::tempPath() + kTempTemplate);
+    QTemporaryFile file(QDir::tempPath() + tempTemplate);
     file.setAutoRemove(false);
     if (!file.open())
         return {};
@@ -143,9 +143,9 @@ void CpWorker::doFlash(FirmwarePackage pkg, bool massErase)
     }
 
     int result = -1;
-    for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= connectAttempts; ++attempt) {
         if (attempt > 1)
-            QThread::msleep(kConnectRetryDelayMs);
+            QThread::msleep(connectRetryDelayMs);
         QByteArray index = devices.first().toLatin1(); // fresh, writable, NUL-terminated
         result = ::connectDfuBootloader(index.data());
         if (result == 0)
@@ -160,7 +160,7 @@ void CpWorker::doFlash(FirmwarePackage pkg, bool massErase)
     }
 
     if (massErase) {
-        emit flashPhase(kPhaseErasing);
+        emit flashPhase(phaseErasing);
         result = ::massErase(nullptr);
         if (result != 0) {
             ::disconnect();
@@ -172,7 +172,7 @@ void CpWorker::doFlash(FirmwarePackage pkg, bool massErase)
 
     CubeProgrammerController::s_totalSize = pkg.totalSize();
     CubeProgrammerController::s_baseWritten = 0;
-    emit flashPhase(kPhaseWriting);
+    emit flashPhase(phaseWriting);
 
     for (const FirmwareSegment &segment : std::as_const(pkg.segments)) {
         CubeProgrammerController::s_segmentSize = segment.data.size();
@@ -195,7 +195,7 @@ void CpWorker::doFlash(FirmwarePackage pkg, bool massErase)
         CubeProgrammerController::s_baseWritten += segment.data.size();
     }
 
-    result = ::execute(kStartAddress);
+    result = ::execute(startAddress);
     if (result == 0) {
         emit executeSucceeded();
         endFlash(true, QString());

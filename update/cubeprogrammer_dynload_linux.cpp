@@ -23,13 +23,13 @@ namespace {
 void *s_lib = nullptr;
 uint32_t s_loadError = 0;
 
-constexpr int kExePathBytes = 4096;
-constexpr const char *kLibraryFolder = "/CubeProgrammer";
-constexpr const char *kLibraryFile = "/libCubeProgrammer_API.so";
+constexpr int exePathBytes = 4096;
+constexpr const char *libraryFolderName = "/CubeProgrammer";
+constexpr const char *libraryFile = "/libCubeProgrammer_API.so";
 // Reported when the file exists but the loader gives no code of its own: not a loadable object.
-constexpr uint32_t kNotLoadable = ENOEXEC;
+constexpr uint32_t notLoadable = ENOEXEC;
 // A library naming more than this is not what we expect; stop reading it.
-constexpr size_t kMaxNeeded = 256;
+constexpr size_t maxNeeded = 256;
 
 template <typename T> bool readAt(std::ifstream &file, uint64_t offset, T *out, size_t count = 1)
 {
@@ -67,7 +67,7 @@ std::vector<std::string> neededLibraries(const std::string &path)
             return names;
         table.back() = '\0';
         for (const Elf64_Dyn &entry : entries) {
-            if (entry.d_tag == DT_NULL || names.size() >= kMaxNeeded)
+            if (entry.d_tag == DT_NULL || names.size() >= maxNeeded)
                 break;
             if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < table.size())
                 names.emplace_back(table.data() + entry.d_un.d_val);
@@ -102,15 +102,15 @@ void *loadLib()
     if (s_lib)
         return s_lib;
 
-    char exePath[kExePathBytes] = {};
+    char exePath[exePathBytes] = {};
     const ssize_t length = readlink("/proc/self/exe", exePath, sizeof(exePath) - 1);
     if (length <= 0)
         return nullptr;
 
     std::string folder(exePath, static_cast<size_t>(length));
     folder = folder.substr(0, folder.find_last_of('/'));
-    const std::string libraryFolder = folder + kLibraryFolder;
-    const std::string path = libraryFolder + kLibraryFile;
+    const std::string libraryFolder = folder + libraryFolderName;
+    const std::string path = libraryFolder + libraryFile;
 
     uint32_t code = 0;
     std::string text;
@@ -125,7 +125,7 @@ void *loadLib()
         s_lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (s_lib)
             return s_lib;
-        code = errno != 0 ? static_cast<uint32_t>(errno) : kNotLoadable;
+        code = errno != 0 ? static_cast<uint32_t>(errno) : notLoadable;
         const char *loaderText = dlerror();
         text = loaderText ? loaderText : "";
     }

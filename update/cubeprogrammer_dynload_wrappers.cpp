@@ -15,7 +15,7 @@ template <typename Fn> Fn bindExport(const char *name)
     return reinterpret_cast<Fn>(cubeprogrammer_dynload::lookupExport(module, name));
 }
 
-constexpr int kFailure = -1;
+constexpr int failure = -1;
 
 } // namespace
 
@@ -29,7 +29,7 @@ bool cubeprogrammer_dynload_init()
 int getDfuDeviceList(DfuDeviceEntry **list, int productId, int vendorId)
 {
     static const auto fn = bindExport<decltype(&getDfuDeviceList)>("getDfuDeviceList");
-    return fn ? fn(list, productId, vendorId) : kFailure;
+    return fn ? fn(list, productId, vendorId) : failure;
 }
 
 void deleteInterfaceList()
@@ -42,13 +42,13 @@ void deleteInterfaceList()
 int connectDfuBootloader(char *usbIndex)
 {
     static const auto fn = bindExport<decltype(&connectDfuBootloader)>("connectDfuBootloader");
-    return fn ? fn(usbIndex) : kFailure;
+    return fn ? fn(usbIndex) : failure;
 }
 
 int massErase(char *memoryName)
 {
     static const auto fn = bindExport<decltype(&massErase)>("massErase");
-    return fn ? fn(memoryName) : kFailure;
+    return fn ? fn(memoryName) : failure;
 }
 
 void disconnect()
@@ -62,13 +62,13 @@ int downloadFile(const char16_t *filePath, uint32_t address, uint32_t skipErase,
                  const char16_t *binPath)
 {
     static const auto fn = bindExport<decltype(&downloadFile)>("downloadFile");
-    return fn ? fn(filePath, address, skipErase, verify, binPath) : kFailure;
+    return fn ? fn(filePath, address, skipErase, verify, binPath) : failure;
 }
 
 int execute(uint32_t address)
 {
     static const auto fn = bindExport<decltype(&execute)>("execute");
-    return fn ? fn(address) : kFailure;
+    return fn ? fn(address) : failure;
 }
 
 void setLoadersPath(const char *path)

@@ -13,18 +13,18 @@ Q_LOGGING_CATEGORY(catCubeProg, "cubeprogrammer")
 namespace {
 
 #ifdef _WIN32
-const QString kLoadFailed =
+const QString loadFailed =
     QStringLiteral("Could not load CubeProgrammer/CubeProgrammer_API.dll (Windows error %1)");
 #else
-const QString kLoadFailed =
+const QString loadFailed =
     QStringLiteral("Could not load CubeProgrammer/libCubeProgrammer_API.so (error %1)");
 #endif
-const QString kLoaderFolderMissing = QStringLiteral("FlashLoader directory not found: %1");
-const QString kDeviceDisconnected = QStringLiteral("Device disconnected during flashing");
-const QString kNoDevice = QStringLiteral("LIBUSB_ERROR_NO_DEVICE");
-const QString kIoError = QStringLiteral("LIBUSB_ERROR_IO");
+const QString loaderFolderMissing = QStringLiteral("FlashLoader directory not found: %1");
+const QString deviceDisconnected = QStringLiteral("Device disconnected during flashing");
+const QString noDevice = QStringLiteral("LIBUSB_ERROR_NO_DEVICE");
+const QString ioError = QStringLiteral("LIBUSB_ERROR_IO");
 // IO errors with no progress for this long mean the device is gone rather than hiccuping.
-constexpr qint64 kIoErrorLossMs = 3000;
+constexpr qint64 ioErrorLossMs = 3000;
 
 } // namespace
 
@@ -56,14 +56,14 @@ bool CubeProgrammerController::initialize()
         return true;
 
     if (!cubeprogrammer_dynload_init()) {
-        lastError = kLoadFailed.arg(cubeprogrammer_dynload_last_error());
+        lastError = loadFailed.arg(cubeprogrammer_dynload_last_error());
         qCCritical(catCubeProg).noquote() << lastError;
         return false;
     }
 
     const QString loadersPath = resolveLoadersPath();
     if (!QDir(loadersPath).exists()) {
-        lastError = kLoaderFolderMissing.arg(loadersPath);
+        lastError = loaderFolderMissing.arg(loadersPath);
         qCCritical(catCubeProg).noquote() << lastError;
         return false;
     }
@@ -207,7 +207,7 @@ void CubeProgrammerController::onWorkerDeviceRemoved()
         qCWarning(catCubeProg) << "Device disconnected during flash — aborting";
         operationInProgress = false;
         aborted = true;
-        emit flashComplete(false, kDeviceDisconnected);
+        emit flashComplete(false, deviceDisconnected);
     }
     emit deviceRemoved();
 }
@@ -233,9 +233,9 @@ void CubeProgrammerController::s_loadBar(int done, int total)
 void CubeProgrammerController::s_logMessage(int, const char16_t *text)
 {
     const QString line = text ? QString::fromUtf16(text) : QString();
-    if (line.contains(kNoDevice)) {
+    if (line.contains(noDevice)) {
         reportDeviceLost(line);
-    } else if (line.contains(kIoError)) {
+    } else if (line.contains(ioError)) {
         if (s_deviceLost)
             return;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -243,7 +243,7 @@ void CubeProgrammerController::s_logMessage(int, const char16_t *text)
         if (s_firstIoErrorMs.compare_exchange_strong(first, now)) {
             qCWarning(catCubeProg)
                 << "Transient USB IO error, waiting for progress:" << line.trimmed();
-        } else if (now - first >= kIoErrorLossMs) {
+        } else if (now - first >= ioErrorLossMs) {
             reportDeviceLost(line);
         }
     } else {

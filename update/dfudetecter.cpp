@@ -9,8 +9,8 @@
 Q_LOGGING_CATEGORY(catDFU, "dfuDetecter")
 
 namespace {
-const QString kInitFailedDefault = QStringLiteral("CubeProgrammer initialisation failed");
-const QString kFlashTimedOut = QStringLiteral("Flash timed out");
+const QString initFailedDefault = QStringLiteral("CubeProgrammer initialisation failed");
+const QString flashTimedOut = QStringLiteral("Flash timed out");
 } // namespace
 
 DFUdetecter::DFUdetecter(QObject *parent)
@@ -42,7 +42,7 @@ bool DFUdetecter::launch()
         return true;
     }
     const QString reason =
-        controller->lastError.isEmpty() ? kInitFailedDefault : controller->lastError;
+        controller->lastError.isEmpty() ? initFailedDefault : controller->lastError;
     qCCritical(catDFU) << "CubeProgrammerController failed to initialize:" << reason;
     available = false;
     emit initializationFailed(reason);
@@ -129,7 +129,7 @@ void DFUdetecter::onFlashWatchdog()
     qCCritical(catDFU) << "Flash made no progress for" << watchdogIntervalMs
                        << "ms — declaring it failed";
     // On success the controller has already reported the failed flash through onFlashComplete.
-    if (controller->abortFlash(kFlashTimedOut))
+    if (controller->abortFlash(flashTimedOut))
         return;
     endFlash(DFU_FLASHING_FAILED);
 }

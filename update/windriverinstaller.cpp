@@ -11,27 +11,27 @@ namespace {
 Q_LOGGING_CATEGORY(catDriver, "driverInstaller")
 
 // The microcontroller's DFU boot loader, USB 0483:DF11.
-const QString kDfuIdPrefix = QStringLiteral("USB\\VID_0483&PID_DF11");
-constexpr std::uint32_t kStatusHasProblem = 0x400;
-constexpr std::uint32_t kProblemNotConfigured = 1;
-constexpr std::uint32_t kProblemFailedInstall = 28;
+const QString dfuIdPrefix = QStringLiteral("USB\\VID_0483&PID_DF11");
+constexpr std::uint32_t statusHasProblem = 0x400;
+constexpr std::uint32_t problemNotConfigured = 1;
+constexpr std::uint32_t problemFailedInstall = 28;
 
-const char *const kCandidatesInInstallation[] = {
+const char *const candidatesInInstallation[] = {
     "/drivers/stm32_dfu/STM32Bootloader.inf",
     "/../drivers/stm32_dfu/STM32Bootloader.inf",
     "/../drivers/win/stm32_dfu/STM32Bootloader.inf",
 };
-const char *const kCandidatesAboveAppFolder[] = {
+const char *const candidatesAboveAppFolder[] = {
     "/../../drivers/win/stm32_dfu/STM32Bootloader.inf",
     "/../../../drivers/win/stm32_dfu/STM32Bootloader.inf",
 };
 
-const QString kDefaultWindowsFolder = QStringLiteral("C:/Windows");
-constexpr std::uint32_t kErrorCancelled = 1223;
-constexpr std::uint32_t kInstallWaitMs = 120000;
+const QString defaultWindowsFolder = QStringLiteral("C:/Windows");
+constexpr std::uint32_t errorCancelled = 1223;
+constexpr std::uint32_t installWaitMs = 120000;
 // What the exit code reads as when the system cannot tell it.
-constexpr std::uint32_t kUnknownExitCode = 4294967295u;
-constexpr std::uint32_t kExitRebootNeeded = 3010;
+constexpr std::uint32_t unknownExitCode = 4294967295u;
+constexpr std::uint32_t exitRebootNeeded = 3010;
 
 } // namespace
 
@@ -77,7 +77,7 @@ int WinDriverInstaller::dfuDeviceState(WinDriverPlatform &platform)
     QString dfuId;
     for (const std::wstring &id : ids) {
         const QString text = QString::fromStdWString(id);
-        if (text.startsWith(kDfuIdPrefix, Qt::CaseInsensitive)) {
+        if (text.startsWith(dfuIdPrefix, Qt::CaseInsensitive)) {
             dfuId = text;
             break;
         }
@@ -94,8 +94,8 @@ int WinDriverInstaller::dfuDeviceState(WinDriverPlatform &platform)
     if (status.query != Query::Ok)
         return DFU_NOT_PRESENT;
 
-    if ((status.statusBits & kStatusHasProblem) && (status.problemCode == kProblemFailedInstall ||
-                                                    status.problemCode == kProblemNotConfigured)) {
+    if ((status.statusBits & statusHasProblem) && (status.problemCode == problemFailedInstall ||
+                                                   status.problemCode == problemNotConfigured)) {
         qCDebug(catDriver) << "DFU device present without a driver, problem code"
                            << status.problemCode;
         return DFU_DRIVER_MISSING;
@@ -107,10 +107,10 @@ QStringList WinDriverInstaller::driverPackageCandidates(const QString &appFolder
                                                         bool searchAboveAppFolder)
 {
     QStringList candidates;
-    for (const char *relative : kCandidatesInInstallation)
+    for (const char *relative : candidatesInInstallation)
         candidates << appFolder + QLatin1String(relative);
     if (searchAboveAppFolder) {
-        for (const char *relative : kCandidatesAboveAppFolder)
+        for (const char *relative : candidatesAboveAppFolder)
             candidates << appFolder + QLatin1String(relative);
     }
     return candidates;
@@ -149,7 +149,7 @@ int WinDriverInstaller::installDriver(WinDriverPlatform &platform, QString &erro
     QString windowsFolder =
         QDir::fromNativeSeparators(QString::fromStdWString(platform.windowsFolder()));
     if (windowsFolder.isEmpty())
-        windowsFolder = kDefaultWindowsFolder;
+        windowsFolder = defaultWindowsFolder;
     // A 32-bit program reaches the 64-bit tool only through "sysnative".
     QString tool = windowsFolder + QStringLiteral("/sysnative/pnputil.exe");
     if (!QFileInfo::exists(tool))
@@ -163,7 +163,7 @@ int WinDriverInstaller::installDriver(WinDriverPlatform &platform, QString &erro
     std::uint32_t startError = 0;
     if (!platform.startElevated(tool.toStdWString(), arguments.toStdWString(), process,
                                 startError)) {
-        if (startError == kErrorCancelled) {
+        if (startError == errorCancelled) {
             qCInfo(catDriver) << "Driver installation cancelled by the user";
             errorText = tr("Installation cancelled.");
             return INSTALL_CANCELLED;
@@ -173,7 +173,7 @@ int WinDriverInstaller::installDriver(WinDriverPlatform &platform, QString &erro
         return INSTALL_FAILED;
     }
 
-    if (platform.waitForExit(process, kInstallWaitMs) == WinDriverPlatform::WaitResult::TimedOut) {
+    if (platform.waitForExit(process, installWaitMs) == WinDriverPlatform::WaitResult::TimedOut) {
         qCWarning(catDriver) << "pnputil did not finish in time";
         // The tool keeps running; only our handle on it goes.
         platform.closeProcess(process);
@@ -181,15 +181,15 @@ int WinDriverInstaller::installDriver(WinDriverPlatform &platform, QString &erro
         return INSTALL_FAILED;
     }
 
-    std::uint32_t exitCode = kUnknownExitCode;
+    std::uint32_t exitCode = unknownExitCode;
     if (!platform.exitCode(process, exitCode))
-        exitCode = kUnknownExitCode;
+        exitCode = unknownExitCode;
     platform.closeProcess(process);
     qCInfo(catDriver) << "pnputil exited with code" << exitCode;
 
     if (exitCode == 0)
         return INSTALL_OK;
-    if (exitCode == kExitRebootNeeded)
+    if (exitCode == exitRebootNeeded)
         return INSTALL_OK_REBOOT;
     errorText = tr("The driver installer reported the error %1.").arg(exitCode);
     return INSTALL_FAILED;

@@ -10,7 +10,7 @@
 namespace {
 
 // The Windows error for a request the system does not support.
-constexpr std::uint32_t kNotSupported = 50;
+constexpr std::uint32_t notSupported = 50;
 
 class OtherDriverPlatform final : public WinDriverPlatform
 {
@@ -37,7 +37,7 @@ public:
                        std::uint32_t &error) override
     {
         process = nullptr;
-        error = kNotSupported;
+        error = notSupported;
         return false;
     }
 

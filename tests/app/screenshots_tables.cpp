@@ -30,13 +30,13 @@
 namespace {
 
 // Where the form puts the two tables on their pages, and the window's column widths.
-const QRect kPadTableGeometry(10, 90, 691, 321);
-const QRect kSetlistTableGeometry(70, 60, 621, 351);
-const QSize kPageSize(720, 430);
-constexpr int kPadColumnWidth = 125;
-const int kSetlistColumnWidths[] = {50, 250, 65, 65, 65};
+const QRect padTableGeometry(10, 90, 691, 321);
+const QRect setlistTableGeometry(70, 60, 621, 351);
+const QSize pageSize(720, 430);
+constexpr int padColumnWidth = 125;
+const int setlistColumnWidths[] = {50, 250, 65, 65, 65};
 // A little longer than the toggle switch's animation.
-constexpr int kSwitchSettleMs = 400;
+constexpr int switchSettleMs = 400;
 
 // A page-sized host with the window's background and style sheet.
 std::unique_ptr<QWidget> page(const QString &sheet)
@@ -45,7 +45,7 @@ std::unique_ptr<QWidget> page(const QString &sheet)
     host->setObjectName(QStringLiteral("mainwindow"));
     host->setAttribute(Qt::WA_StyledBackground);
     host->setStyleSheet(sheet);
-    host->resize(kPageSize);
+    host->resize(pageSize);
     return host;
 }
 
@@ -100,12 +100,12 @@ std::unique_ptr<PadPage> padPage(const QString &sheet)
     p->host = page(sheet);
     p->model = new KestilPadModel(p->records, 0, 15, KestilData::MODE_ABLETON, p->host.get());
     p->view = new QTableView(p->host.get());
-    p->view->setGeometry(kPadTableGeometry);
+    p->view->setGeometry(padTableGeometry);
     p->view->setModel(p->model);
     p->view->setItemDelegate(new KestilPadDelegate(KestilData::MODE_ABLETON, p->host.get()));
     p->view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int c = 0; c < KestilPadModel::COLUMN_COUNT; ++c)
-        p->view->setColumnWidth(c, kPadColumnWidth);
+        p->view->setColumnWidth(c, padColumnWidth);
     return p;
 }
 
@@ -199,13 +199,13 @@ std::unique_ptr<SetlistPage> setlistPage(const QString &sheet, const setlist &sh
     auto *delegate = new KestilSetlistDelegate(p->host.get());
     delegate->setMode(KestilData::KESTIL_MODE(shown.type));
     p->view = new HoverButtonTableView(p->host.get());
-    p->view->setGeometry(kSetlistTableGeometry);
+    p->view->setGeometry(setlistTableGeometry);
     p->view->setModel(p->model);
     p->view->setItemDelegate(delegate);
     p->view->verticalHeader()->hide();
     p->view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    for (int c = 0; c < int(std::size(kSetlistColumnWidths)); ++c)
-        p->view->setColumnWidth(c, kSetlistColumnWidths[c]);
+    for (int c = 0; c < int(std::size(setlistColumnWidths)); ++c)
+        p->view->setColumnWidth(c, setlistColumnWidths[c]);
     return p;
 }
 
@@ -282,7 +282,7 @@ bool saveToggleSwitch(const QString &sheet, const QDir &out)
     }
     host->show();
     boxes[1]->setChecked(true);
-    wait(kSwitchSettleMs);
+    wait(switchSettleMs);
     return save(host.get(), out, QStringLiteral("toggleswitch.png"));
 }
 
@@ -297,10 +297,10 @@ bool saveKeyboardTable(const QString &sheet, const QDir &out, Modes mode,
         for (int c = 0; c < rows[r].size(); ++c)
             model.setData(model.index(r, c), rows[r][c]);
     auto *view = new TableView(mode, host.get());
-    view->setGeometry(kSetlistTableGeometry);
+    view->setGeometry(setlistTableGeometry);
     view->setModel(&model);
     view->setItemDelegate(new SetlistDelegate(false, mode, view));
-    view->setColumnWidth(0, kSetlistColumnWidths[1]);
+    view->setColumnWidth(0, setlistColumnWidths[1]);
     view->horizontalHeader()->setStretchLastSection(true);
     if (editedColumn >= 0)
         openEditor(view, model.index(1, editedColumn));

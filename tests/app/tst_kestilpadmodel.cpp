@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kAlignCenter = 132;
+constexpr int alignCenter = 132;
 
 QList<pad> factoryPads()
 {
@@ -106,7 +106,7 @@ void TestKestilPadModel::factoryRwPad()
     const QModelIndex index = model.index(row, 1);
     QCOMPARE(model.data(index, Qt::DisplayRole), expected);
     QCOMPARE(model.data(index, Qt::EditRole), expected);
-    QCOMPARE(model.data(index, Qt::TextAlignmentRole).toInt(), kAlignCenter);
+    QCOMPARE(model.data(index, Qt::TextAlignmentRole).toInt(), alignCenter);
     QVERIFY(!model.data(index, Qt::ToolTipRole).isValid());
 }
 

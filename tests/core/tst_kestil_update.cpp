@@ -22,25 +22,25 @@
 
 namespace {
 
-constexpr quint32 kBase = 0x08000000;
-constexpr int kConnectMs = 10000;
-constexpr int kFlashMs = 20000;
-const char kUnavailableProbe[] = "--unavailable-probe";
+constexpr quint32 base = 0x08000000;
+constexpr int connectMs = 10000;
+constexpr int flashMs = 20000;
+const char unavailableProbe[] = "--unavailable-probe";
 
-const QString kNoPackage = QStringLiteral("No valid firmware package is loaded.");
-const QString kEmptyPackage =
+const QString noPackage = QStringLiteral("No valid firmware package is loaded.");
+const QString emptyPackage =
     QStringLiteral("The firmware package holds no data to write, so the device is left as it is.");
-const QString kUnavailable =
+const QString unavailableMessage =
     QStringLiteral("USB/DFU support failed to start, so the firmware cannot be updated. Please "
                    "send the log file to support.");
-const QString kBootloader =
+const QString bootloaderMessage =
     QStringLiteral("This firmware package cannot be used to update from the version currently "
                    "on the device. A full image including the bootloader is required.");
-const QString kTimeout =
+const QString timeoutMessage =
     QStringLiteral("The Kestil did not appear in DFU mode within 10 seconds.\nIf the device is "
                    "showing DFU on screen, its USB driver is most likely not usable by this "
                    "computer.");
-const QString kNotConnected =
+const QString notConnected =
     QStringLiteral("No Kestil is connected. Connect it over USB-B and try again.");
 
 QByteArray image(int size, int seed)
@@ -58,8 +58,8 @@ FirmwarePackage package(int version, bool withBootloader)
     pkg.type = QStringLiteral("BIN_MULTI");
     pkg.valid = true;
     if (withBootloader)
-        pkg.segments.append({kBase, image(2048, 1), {}, QStringLiteral("bootloader")});
-    pkg.segments.append({kBase + 0x8000, image(8192, 2), {}, QStringLiteral("application")});
+        pkg.segments.append({base, image(2048, 1), {}, QStringLiteral("bootloader")});
+    pkg.segments.append({base + 0x8000, image(8192, 2), {}, QStringLiteral("application")});
     return pkg;
 }
 
@@ -171,7 +171,7 @@ std::unique_ptr<Kestil> TestKestilUpdate::readyKestil()
 {
     auto k = std::make_unique<Kestil>(false, 3);
     Kestil *raw = k.get();
-    if (!QTest::qWaitFor([raw] { return raw->dfuDetecter->isAvailable(); }, kConnectMs))
+    if (!QTest::qWaitFor([raw] { return raw->dfuDetecter->isAvailable(); }, connectMs))
         return nullptr;
     return k;
 }
@@ -217,10 +217,10 @@ void TestKestilUpdate::refusalsBeforeAnyRequest_data()
     QTest::addColumn<int>("packageKind");
     QTest::addColumn<bool>("detectorStarted");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no package") << 0 << true << kNoPackage;
-    QTest::newRow("empty raw image") << 1 << true << kEmptyPackage;
-    QTest::newRow("package without segments") << 2 << true << kEmptyPackage;
-    QTest::newRow("detector not started") << 3 << false << kUnavailable;
+    QTest::newRow("no package") << 0 << true << noPackage;
+    QTest::newRow("empty raw image") << 1 << true << emptyPackage;
+    QTest::newRow("package without segments") << 2 << true << emptyPackage;
+    QTest::newRow("detector not started") << 3 << false << unavailableMessage;
 }
 
 void TestKestilUpdate::refusalsBeforeAnyRequest()
@@ -234,7 +234,7 @@ void TestKestilUpdate::refusalsBeforeAnyRequest()
     QVERIFY(kestil);
     standin->setDevices("USB1"); // a DFU device is there: nothing may touch it
     if (detectorStarted)
-        QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, kConnectMs);
+        QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, connectMs);
     if (packageKind == 1) {
         kestil->setDFUBinary(QByteArray());
     } else if (packageKind == 2) {
@@ -293,26 +293,26 @@ void TestKestilUpdate::eraseDecision()
     else
         kestil->setDFUPackage(package(packageVersion, bootloader));
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, connectMs);
 
     QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
     QSignalSpy flashing(kestil.get(), &Kestil::dfuFlashingChange);
     kestil->updateKestil(true);
     if (refused) {
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), kBootloader);
+        QCOMPARE(failed.at(0).at(0).toString(), bootloaderMessage);
         QTest::qWait(1500);
         QCOMPARE(standin->callCount("connectDfuBootloader"), 0);
         QCOMPARE(flashing.count(), 0);
         return;
     }
     QCOMPARE(kestil->state, Kestil::DFU_FLASHING);
-    QTRY_COMPARE_WITH_TIMEOUT(flashing.count(), 1, kFlashMs);
+    QTRY_COMPARE_WITH_TIMEOUT(flashing.count(), 1, flashMs);
     QCOMPARE(flashing.at(0).at(0).toBool(), true);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(standin->callCount("massErase"), erase ? 1 : 0);
     if (packageVersion < 0)
-        QCOMPARE(standin->readFlash(kBase, quint32(raw.size())), raw);
+        QCOMPARE(standin->readFlash(base, quint32(raw.size())), raw);
     QVERIFY(!kestil->updatePending);
 }
 
@@ -331,7 +331,7 @@ void TestKestilUpdate::flashEndsInFailure()
     kestil->lastFirmwareVersion = 610;
     kestil->setDFUPackage(package(620, false));
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, connectMs);
     if (watchdog) {
         kestil->dfuDetecter->setWatchdogInterval(500);
         standin->blockCall("downloadFile");
@@ -342,7 +342,7 @@ void TestKestilUpdate::flashEndsInFailure()
     QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
     QSignalSpy flashing(kestil.get(), &Kestil::dfuFlashingChange);
     kestil->updateKestil(true);
-    QTRY_COMPARE_WITH_TIMEOUT(flashing.count(), 1, kFlashMs);
+    QTRY_COMPARE_WITH_TIMEOUT(flashing.count(), 1, flashMs);
     QCOMPARE(flashing.at(0).at(0).toBool(), false);
     QVERIFY(!kestil->updatePending);
     QVERIFY(kestil->state != Kestil::DFU_FLASHING);
@@ -374,7 +374,7 @@ void TestKestilUpdate::waitPollAfterUpdateEndedOnlyStops()
     kestil->lastFirmwareVersion = 610;
     kestil->setDFUPackage(package(620, true));
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DFU, connectMs);
     kestil->dfuRequested = true;
     kestil->dfuWaitClock.start();
     kestil->dfuWaitTimer->start(Kestil::dfuWaitPollMs);
@@ -399,12 +399,12 @@ void TestKestilUpdate::masterPortsNotForced()
     QVERIFY(sim);
     kestil = readyKestil();
     QVERIFY(kestil);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::MASTER, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::MASTER, connectMs);
     kestil->setDFUPackage(package(620, true));
     QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
     kestil->updateKestil(false);
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.at(0).at(0).toString(), kNotConnected);
+    QCOMPARE(failed.at(0).at(0).toString(), notConnected);
     QTest::qWait(500);
     QVERIFY(dfuRequests(*sim).isEmpty());
     QCOMPARE(kestil->state, Kestil::MASTER);
@@ -416,13 +416,13 @@ void TestKestilUpdate::disconnectClearsDataBeforeState()
     QVERIFY(sim);
     kestil = readyKestil();
     QVERIFY(kestil);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, kConnectMs);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->data->firmwareVersion, 577u, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, connectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->data->firmwareVersion, 577u, connectMs);
     // Let the start-up read finish, so its later replies can't add change signals of their own.
-    QTRY_VERIFY_WITH_TIMEOUT(!kestil->configReadPending && !kestil->waitingForReply
-                                 && kestil->commandQueue.isEmpty()
-                                 && kestil->receivedMessages.isEmpty(),
-                             kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!kestil->configReadPending && !kestil->waitingForReply &&
+                                 kestil->commandQueue.isEmpty() &&
+                                 kestil->receivedMessages.isEmpty(),
+                             connectMs);
 
     QStringList order;
     connect(kestil.get(), &Kestil::configurationChange, this, [&] { order << "configuration"; });
@@ -433,7 +433,7 @@ void TestKestilUpdate::disconnectClearsDataBeforeState()
         QCOMPARE(kestil->data->firmwareVersion, 0u);
     });
     sim->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DISCONNECTED, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::DISCONNECTED, connectMs);
     QCOMPARE(order, (QStringList{"configuration", "setlists", "pads",
                                  QStringLiteral("state %1").arg(Kestil::DISCONNECTED)}));
     // The version last reported outlives the link.
@@ -451,7 +451,7 @@ void TestKestilUpdate::fullUpdateOnSparePorts()
     sim->flashedFirmwareVersion = 560;
     kestil = readyKestil();
     QVERIFY(kestil);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->lastFirmwareVersion, 550, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->lastFirmwareVersion, 550, connectMs);
     QCOMPARE(kestil->state, Kestil::SPARE);
 
     const FirmwarePackage pkg = package(560, false);
@@ -465,7 +465,7 @@ void TestKestilUpdate::fullUpdateOnSparePorts()
 
     kestil->updateKestil(false);
     QCOMPARE(kestil->state, Kestil::DFU_WAIT);
-    QTRY_COMPARE_WITH_TIMEOUT(flashing.count(), 1, kFlashMs + kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(flashing.count(), 1, flashMs + connectMs);
     QCOMPARE(flashing.at(0).at(0).toBool(), true);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(sim->dfuRequestsObeyed, 1);
@@ -476,14 +476,14 @@ void TestKestilUpdate::fullUpdateOnSparePorts()
     QVERIFY(states.contains(Kestil::DFU));
     QVERIFY(states.contains(Kestil::DFU_FLASHING));
     QCOMPARE(standin->callCount("massErase"), 0);
-    QCOMPARE(standin->readFlash(kBase + 0x8000, 8192), pkg.segments.at(0).data);
+    QCOMPARE(standin->readFlash(base + 0x8000, 8192), pkg.segments.at(0).data);
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().at(0).toInt(), 8192);
     QCOMPARE(phases.count(), 1);
 
     // Back on MIDI with the new firmware: the configuration read finds the package's version.
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, kFlashMs);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->lastFirmwareVersion, 560, kFlashMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, flashMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->lastFirmwareVersion, 560, flashMs);
     QCOMPARE(kestil->data->firmwareVersion, 560u);
     QVERIFY(!kestil->updatePending);
 }
@@ -495,7 +495,7 @@ void TestKestilUpdate::deviceReturnsMidWaitThenTimesOut()
     QVERIFY(sim);
     kestil = readyKestil();
     QVERIFY(kestil);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, connectMs);
     kestil->setDFUPackage(package(620, true));
 
     QElapsedTimer sinceFirst;
@@ -514,7 +514,7 @@ void TestKestilUpdate::deviceReturnsMidWaitThenTimesOut()
     kestil->updateKestil(false);
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
     const qint64 waited = sinceFirst.elapsed();
-    QCOMPARE(failed.at(0).at(0).toString(), kTimeout);
+    QCOMPARE(failed.at(0).at(0).toString(), timeoutMessage);
     QCOMPARE(sim->dfuRequestsObeyed, 2);
     // The wait clock kept running from the first request.
     QVERIFY2(clockAtSecond >= 2500, qPrintable(QString::number(clockAtSecond)));
@@ -530,20 +530,20 @@ void TestKestilUpdate::deviceReturnsOnMasterPortsMidWait()
     QVERIFY(sim);
     kestil = readyKestil();
     QVERIFY(kestil);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->state, Kestil::SPARE, connectMs);
     kestil->setDFUPackage(package(620, true));
 
     QSignalSpy failed(kestil.get(), &Kestil::updateFailed);
     kestil->updateKestil(false);
-    QTRY_COMPARE_WITH_TIMEOUT(sim->dfuRequestsObeyed, 1, kConnectMs);
-    QTRY_COMPARE_WITH_TIMEOUT(kestil->portType, int(Kestil::DISCONNECTED), kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->dfuRequestsObeyed, 1, connectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kestil->portType, int(Kestil::DISCONNECTED), connectMs);
     QCOMPARE(kestil->state, Kestil::DFU_WAIT);
 
     // It comes back, within the wait, on its master ports: an update that was not forced stops.
     std::unique_ptr<KestilSim> master = startSim(QStringLiteral("Kestil Master"), 610);
     QVERIFY(master);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kConnectMs);
-    QCOMPARE(failed.at(0).at(0).toString(), kNotConnected);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, connectMs);
+    QCOMPARE(failed.at(0).at(0).toString(), notConnected);
     QVERIFY(!kestil->dfuWaitClock.isValid());
     QCOMPARE(kestil->state, Kestil::MASTER);
     QTest::qWait(500);
@@ -558,7 +558,7 @@ void TestKestilUpdate::missingLibrary()
     const QString copy = other.filePath(QStringLiteral("probe"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
     QProcess probe;
-    probe.start(copy, {QString::fromLatin1(kUnavailableProbe)});
+    probe.start(copy, {QString::fromLatin1(unavailableProbe)});
     QVERIFY(probe.waitForFinished(30000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
     QVERIFY2(out.contains(QStringLiteral("reason=Could not load CubeProgrammer/")),
@@ -567,7 +567,7 @@ void TestKestilUpdate::missingLibrary()
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], kUnavailableProbe) == 0)
+    if (argc > 1 && qstrcmp(argv[1], unavailableProbe) == 0)
         return runUnavailableProbe(argc, argv);
     QCoreApplication app(argc, argv);
     TestKestilUpdate test;

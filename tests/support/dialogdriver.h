@@ -20,7 +20,7 @@ public:
     explicit DialogDriver(Action action = {}) : action(std::move(action))
     {
         connect(&poll, &QTimer::timeout, this, &DialogDriver::check);
-        poll.start(kPollMs);
+        poll.start(pollMs);
     }
 
     int opened = 0;
@@ -28,8 +28,8 @@ public:
     bool timedOut = false;
 
 private:
-    static constexpr int kPollMs = 10;
-    static constexpr int kDeadlineMs = 10000;
+    static constexpr int pollMs = 10;
+    static constexpr int deadlineMs = 10000;
 
     void check()
     {
@@ -49,7 +49,7 @@ private:
                 dialog->reject();
             return;
         }
-        if (open.hasExpired(kDeadlineMs)) {
+        if (open.hasExpired(deadlineMs)) {
             timedOut = true;
             dialog->done(TIMED_OUT);
         }

@@ -94,8 +94,8 @@ int controllerInit()
 // A file size limit makes the temporary firmware file fall short; nothing may stay behind.
 int shortWrite()
 {
-    constexpr rlim_t kFileLimit = 4096;
-    constexpr int kSegmentBytes = 64 * 1024;
+    constexpr rlim_t fileLimit = 4096;
+    constexpr int segmentBytes = 64 * 1024;
     std::signal(SIGXFSZ, SIG_IGN);
     CubeProgrammerController controller;
     if (!controller.initialize())
@@ -104,11 +104,11 @@ int shortWrite()
     standin.reset();
     standin.setDevices("USB1");
 
-    const rlimit limit{kFileLimit, kFileLimit};
+    const rlimit limit{fileLimit, fileLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
 
     FirmwarePackage package;
-    package.segments.append({0x08000000, QByteArray(kSegmentBytes, 'x'), {}, {}});
+    package.segments.append({0x08000000, QByteArray(segmentBytes, 'x'), {}, {}});
     QEventLoop loop;
     QObject::connect(&controller, &CubeProgrammerController::flashComplete, &loop,
                      [&](bool success, const QString &error) {

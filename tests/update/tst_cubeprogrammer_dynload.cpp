@@ -46,7 +46,7 @@ ProbeRun runProbe(const QString &folder, const QStringList &args,
     return run;
 }
 
-const QString kSetups = QStringLiteral(KESTIL_PROBE_SETUPS);
+const QString setups = QStringLiteral(KESTIL_PROBE_SETUPS);
 
 } // namespace
 
@@ -67,7 +67,7 @@ private slots:
 
 void TestCubeProgrammerDynload::missingLibraryIsReportedAndRetried()
 {
-    const ProbeRun run = runProbe(kSetups + "/missing", {"load-twice"});
+    const ProbeRun run = runProbe(setups + "/missing", {"load-twice"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.values("init"), QStringList({"0", "0"}));
     QCOMPARE(run.values("last_error"), QStringList{QString::number(ENOENT)});
@@ -76,7 +76,7 @@ void TestCubeProgrammerDynload::missingLibraryIsReportedAndRetried()
 
     // Three lines per attempt: both init calls try again, and so does the first call of each of
     // the four wrappers used (the second massErase no longer looks: it was bound once).
-    const QString path = kSetups + "/missing/CubeProgrammer/libCubeProgrammer_API.so";
+    const QString path = setups + "/missing/CubeProgrammer/libCubeProgrammer_API.so";
     QCOMPARE(run.errors.count("[cubeprogrammer_dynload] dlopen failed\n"), 6);
     QCOMPARE(run.errors.count("  path : " + path + "\n"), 6);
     QCOMPARE(run.errors.count(QStringLiteral("  error: %1 - ").arg(ENOENT)), 6);
@@ -86,7 +86,7 @@ void TestCubeProgrammerDynload::missingLibraryIsReportedAndRetried()
 
 void TestCubeProgrammerDynload::fileThatIsNotALibrary()
 {
-    const ProbeRun run = runProbe(kSetups + "/notlib", {"load-twice"});
+    const ProbeRun run = runProbe(setups + "/notlib", {"load-twice"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.values("init"), QStringList({"0", "0"}));
     QVERIFY(run.values("last_error").value(0).toUInt() != 0);
@@ -98,7 +98,7 @@ void TestCubeProgrammerDynload::fileThatIsNotALibrary()
 
 void TestCubeProgrammerDynload::missingExportFailsEveryCall()
 {
-    const ProbeRun run = runProbe(kSetups + "/noerase", {"load-twice"});
+    const ProbeRun run = runProbe(setups + "/noerase", {"load-twice"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.values("init"), QStringList({"1", "1"}));
     QCOMPARE(run.values("last_error"), QStringList{"0"});
@@ -109,7 +109,7 @@ void TestCubeProgrammerDynload::missingExportFailsEveryCall()
 
 void TestCubeProgrammerDynload::exportBoundWhileMissingStaysUnbound()
 {
-    const ProbeRun run = runProbe(kSetups + "/late", {"late-load", KESTIL_STANDIN_DIR});
+    const ProbeRun run = runProbe(setups + "/late", {"late-load", KESTIL_STANDIN_DIR});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.values("init"), QStringList({"0", "1"}));
     // A later success keeps the old failure's code.
@@ -139,14 +139,14 @@ void TestCubeProgrammerDynload::controllerInitialisationTexts_data()
                .arg(ENOENT);
     QTest::newRow("no FlashLoader folder")
         << "noloader"
-        << "FlashLoader directory not found: " + kSetups + "/noloader/CubeProgrammer/FlashLoader";
+        << "FlashLoader directory not found: " + setups + "/noloader/CubeProgrammer/FlashLoader";
 }
 
 void TestCubeProgrammerDynload::controllerInitialisationTexts()
 {
     QFETCH(QString, setup);
     QFETCH(QString, lastError);
-    const ProbeRun run = runProbe(kSetups + u'/' + setup, {"controller-init"});
+    const ProbeRun run = runProbe(setups + u'/' + setup, {"controller-init"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.values("initialize"), QStringList{"0"});
     QCOMPARE(run.values("lastError"), QStringList{lastError});

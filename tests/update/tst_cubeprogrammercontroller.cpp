@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr quint32 kBase = 0x08000000;
-constexpr int kWaitMs = 20000;
-const QString kDisconnected = QStringLiteral("Device disconnected during flashing");
+constexpr quint32 base = 0x08000000;
+constexpr int waitMs = 20000;
+const QString disconnectedMessage = QStringLiteral("Device disconnected during flashing");
 
 QByteArray pattern(int size, int seed)
 {
@@ -112,7 +112,7 @@ void TestCubeProgrammerController::cleanup()
 
 void TestCubeProgrammerController::waitWorkerDone(int flashes)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(standin->callCount("deleteInterfaceList") >= flashes, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(standin->callCount("deleteInterfaceList") >= flashes, waitMs);
     QTest::qWait(50);
     QCoreApplication::processEvents();
 }
@@ -137,8 +137,8 @@ void TestCubeProgrammerController::packageLandsAtItsAddresses()
     QFETCH(int, segments);
     const QByteArray first = pattern(1000, 1);
     const QByteArray second = pattern(333, 2);
-    constexpr quint32 kSecond = kBase + 0x4000;
-    FirmwarePackage pkg = segments ? package({{kBase, first}, {kSecond, second}}) : package({});
+    constexpr quint32 secondBase = base + 0x4000;
+    FirmwarePackage pkg = segments ? package({{base, first}, {secondBase, second}}) : package({});
 
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
     QSignalSpy phases(controller.get(), &CubeProgrammerController::flashPhase);
@@ -151,7 +151,7 @@ void TestCubeProgrammerController::packageLandsAtItsAddresses()
     QCOMPARE(complete.at(0).at(0).toBool(), true);
     QCOMPARE(complete.at(0).at(1).toString(), QString());
     QVERIFY(!controller->isOperationInProgress());
-    QCOMPARE(standin->executedAddress(), kBase);
+    QCOMPARE(standin->executedAddress(), base);
     QCOMPARE(standin->callCount("disconnect"), 0);
     QCOMPARE(standin->callCount("massErase"), erase ? 1 : 0);
     QCOMPARE(standin->callCount("downloadFile"), segments);
@@ -163,10 +163,10 @@ void TestCubeProgrammerController::packageLandsAtItsAddresses()
              erase ? QStringList({"Erasing flash", "Writing"}) : QStringList{"Writing"});
 
     if (segments) {
-        QCOMPARE(standin->readFlash(kBase, first.size()), first);
-        QCOMPARE(standin->readFlash(kSecond, second.size()), second);
+        QCOMPARE(standin->readFlash(base, first.size()), first);
+        QCOMPARE(standin->readFlash(secondBase, second.size()), second);
         const char gapByte = erase ? char(0xFF) : char(standin->oldContent());
-        QCOMPARE(standin->readFlash(kBase + first.size(), 16), QByteArray(16, gapByte));
+        QCOMPARE(standin->readFlash(base + first.size(), 16), QByteArray(16, gapByte));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toInt(), first.size() + second.size());
         QCOMPARE(progress.last().at(1).toInt(), first.size() + second.size());
@@ -183,12 +183,12 @@ void TestCubeProgrammerController::connectSucceedsOnThirdAttempt()
 {
     standin->failFirst("connectDfuBootloader", 2, -7);
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(64, 3)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(64, 3)}}), false));
     waitWorkerDone();
     QCOMPARE(standin->callCount("connectDfuBootloader"), 3);
     QCOMPARE(complete.count(), 1);
     QCOMPARE(complete.at(0).at(0).toBool(), true);
-    QCOMPARE(standin->readFlash(kBase, 64), pattern(64, 3));
+    QCOMPARE(standin->readFlash(base, 64), pattern(64, 3));
 }
 
 void TestCubeProgrammerController::failurePaths_data()
@@ -236,9 +236,9 @@ void TestCubeProgrammerController::failurePaths()
     if (!failing.isEmpty())
         standin->failCall(failing.toLatin1().constData(), nth, -9);
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    const FirmwarePackage pkg = package({{kBase, pattern(100, 1)},
-                                         {kBase + 0x1000, pattern(50, 2)},
-                                         {kBase + 0x2000, pattern(20, 3)}});
+    const FirmwarePackage pkg = package({{base, pattern(100, 1)},
+                                         {base + 0x1000, pattern(50, 2)},
+                                         {base + 0x2000, pattern(20, 3)}});
     QVERIFY(controller->startFlash(pkg, erase));
     waitWorkerDone();
 
@@ -258,7 +258,7 @@ void TestCubeProgrammerController::temporaryFolderUnusable()
     // A folder where nobody, not even root, may create a file.
     qputenv("TMPDIR", "/proc");
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
     waitWorkerDone();
     qputenv("TMPDIR", tempDir->path().toLocal8Bit());
     QCOMPARE(complete.count(), 1);
@@ -275,7 +275,7 @@ void TestCubeProgrammerController::progressInOddUnitsEndsAtPackageTotal()
     standin->scriptProgress(5, 7, 7);
     QSignalSpy progress(controller.get(), &CubeProgrammerController::flashProgress);
     QVERIFY(controller->startFlash(
-        package({{kBase, pattern(1000, 1)}, {kBase + 0x1000, pattern(500, 2)}}), false));
+        package({{base, pattern(1000, 1)}, {base + 0x1000, pattern(500, 2)}}), false));
     waitWorkerDone();
 
     QList<int> written;
@@ -289,9 +289,9 @@ void TestCubeProgrammerController::progressInOddUnitsEndsAtPackageTotal()
 void TestCubeProgrammerController::emptySegmentStillDownloaded()
 {
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(100, 1)},
-                                            {kBase + 0x1000, QByteArray()},
-                                            {kBase + 0x2000, pattern(10, 2)}}),
+    QVERIFY(controller->startFlash(package({{base, pattern(100, 1)},
+                                            {base + 0x1000, QByteArray()},
+                                            {base + 0x2000, pattern(10, 2)}}),
                                    false));
     waitWorkerDone();
     QCOMPARE(complete.count(), 1);
@@ -299,8 +299,8 @@ void TestCubeProgrammerController::emptySegmentStillDownloaded()
     const QStringList paths = standin->downloadedPaths();
     QCOMPARE(paths.size(), 3);
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
-    QCOMPARE(standin->readFlash(kBase + 0x1000, 4), QByteArray(4, char(standin->oldContent())));
-    QCOMPARE(standin->readFlash(kBase + 0x2000, 10), pattern(10, 2));
+    QCOMPARE(standin->readFlash(base + 0x1000, 4), QByteArray(4, char(standin->oldContent())));
+    QCOMPARE(standin->readFlash(base + 0x2000, 10), pattern(10, 2));
 }
 
 void TestCubeProgrammerController::logLinesOfALostFlash()
@@ -328,10 +328,10 @@ void TestCubeProgrammerController::logLinesOfALostFlash()
     QTest::failOnWarning(QRegularExpression(".*"));
 
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
     waitWorkerDone();
     QCOMPARE(complete.count(), 1);
-    QCOMPARE(complete.at(0).at(1).toString(), kDisconnected);
+    QCOMPARE(complete.at(0).at(1).toString(), disconnectedMessage);
 }
 
 void TestCubeProgrammerController::noDeviceLineEndsFlashAtOnce()
@@ -341,21 +341,21 @@ void TestCubeProgrammerController::noDeviceLineEndsFlashAtOnce()
     standin->scriptWait();
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
     QSignalSpy removed(controller.get(), &CubeProgrammerController::deviceRemoved);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
 
     // Reported while the library is still inside its download call: it cannot return (and
     // execute cannot run) before the release below.
-    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, waitMs);
     QCOMPARE(standin->executedAddress(), 0u);
-    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), waitMs);
     QCOMPARE(complete.at(0).at(0).toBool(), false);
-    QCOMPARE(complete.at(0).at(1).toString(), kDisconnected);
+    QCOMPARE(complete.at(0).at(1).toString(), disconnectedMessage);
     QCOMPARE(removed.count(), 1);
 
     // The download then finishes and execute succeeds: that late success is not a second result.
     standin->release();
     waitWorkerDone();
-    QCOMPARE(standin->executedAddress(), kBase);
+    QCOMPARE(standin->executedAddress(), base);
     QCOMPARE(complete.count(), 1);
     QCOMPARE(removed.count(), 1);
 }
@@ -391,11 +391,11 @@ void TestCubeProgrammerController::ioErrorBursts()
             standin->scriptLog(delays[i], steps[i].toLatin1().constData());
     }
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(30, 1)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(30, 1)}}), false));
     waitWorkerDone();
     QCOMPARE(complete.count(), 1);
     QCOMPARE(complete.at(0).at(0).toBool(), !lost);
-    QCOMPARE(complete.at(0).at(1).toString(), lost ? kDisconnected : QString());
+    QCOMPARE(complete.at(0).at(1).toString(), lost ? disconnectedMessage : QString());
 }
 
 void TestCubeProgrammerController::abortDropsLateSuccess()
@@ -405,8 +405,8 @@ void TestCubeProgrammerController::abortDropsLateSuccess()
     QCOMPARE(complete.count(), 0);
 
     standin->scriptWait();
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
-    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), kWaitMs);
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
+    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), waitMs);
     QVERIFY(controller->abortFlash("Flash timed out"));
     QCOMPARE(complete.count(), 1);
     QCOMPARE(complete.at(0).at(1).toString(), QString("Flash timed out"));
@@ -414,7 +414,7 @@ void TestCubeProgrammerController::abortDropsLateSuccess()
 
     standin->release();
     waitWorkerDone();
-    QCOMPARE(standin->executedAddress(), kBase);
+    QCOMPARE(standin->executedAddress(), base);
     QCOMPARE(complete.count(), 1);
 }
 
@@ -422,14 +422,14 @@ void TestCubeProgrammerController::flashAfterAbortGetsItsOwnResult()
 {
     standin->scriptWait();
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
-    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), kWaitMs);
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
+    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), waitMs);
     QVERIFY(controller->abortFlash("Flash timed out"));
 
     // The second flash waits behind the first on the worker; the first then succeeds, after
     // which the board has left DFU mode and the second finds no device.
     standin->scriptClear();
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 2)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 2)}}), false));
     QVERIFY(standin->isBlocked());
     standin->release();
     waitWorkerDone(2);
@@ -448,10 +448,10 @@ void TestCubeProgrammerController::startFlashRefusals()
 
     standin->scriptWait();
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
     QTest::ignoreMessage(QtCriticalMsg, "startFlash refused: a flash is already running");
-    QVERIFY(!controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
-    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), kWaitMs);
+    QVERIFY(!controller->startFlash(package({{base, pattern(10, 1)}}), false));
+    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), waitMs);
     standin->release();
     waitWorkerDone();
     QCOMPARE(complete.count(), 1);
@@ -469,16 +469,16 @@ void TestCubeProgrammerController::pollingReportsDevices()
     QTest::ignoreMessage(QtInfoMsg, "DFU device appeared: \"USB2\"");
     standin->setDevices("USB1,USB2");
     controller->start();
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, waitMs);
     QVERIFY(controller->isDeviceConnected());
 
     standin->setDevices("USB2");
-    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, waitMs);
     QVERIFY(!controller->isDeviceConnected());
 
     // Forgotten devices that never left come back as new.
     controller->rearmDetection();
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 3, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 3, waitMs);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(standin->callCount("getDfuDeviceList"), standin->callCount("deleteInterfaceList"));
 }
@@ -487,7 +487,7 @@ void TestCubeProgrammerController::fullTenCharacterIndex()
 {
     standin->setDevices("0123456789");
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
     waitWorkerDone();
     QCOMPARE(standin->lastConnectIndex(), QString("0123456789"));
     QCOMPARE(complete.count(), 1);
@@ -501,9 +501,9 @@ void TestCubeProgrammerController::onlyWorkerCallsLibraryAfterInitialisation()
 
     standin->failFirst("connectDfuBootloader", 1, -7);
     controller->start();
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), true));
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), true));
     waitWorkerDone();
-    QTRY_VERIFY_WITH_TIMEOUT(standin->callCount("getDfuDeviceList") >= 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(standin->callCount("getDfuDeviceList") >= 2, waitMs);
 
     const quint64 gui = standin->threadTag();
     QSet<QString> seen;
@@ -530,8 +530,8 @@ void TestCubeProgrammerController::guiThreadTurnsDuringSlowFlash()
     timer.start();
 
     QSignalSpy complete(controller.get(), &CubeProgrammerController::flashComplete);
-    QVERIFY(controller->startFlash(package({{kBase, pattern(10, 1)}}), false));
-    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kWaitMs);
+    QVERIFY(controller->startFlash(package({{base, pattern(10, 1)}}), false));
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, waitMs);
     // About two seconds of retries and download: a GUI thread doing that work would not tick.
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     waitWorkerDone();

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr quint32 kBase = 0x08000000;
+constexpr quint32 base = 0x08000000;
 // Detection polls once a second; waits allow for a loaded machine.
-constexpr int kWaitMs = 15000;
-const char kLaunchProbe[] = "--launch-probe";
+constexpr int waitMs = 15000;
+const char launchProbe[] = "--launch-probe";
 
 FirmwarePackage smallPackage()
 {
@@ -27,7 +27,7 @@ FirmwarePackage smallPackage()
     pkg.version = 610;
     pkg.type = QStringLiteral("BIN_MULTI");
     pkg.valid = true;
-    pkg.segments.append({kBase, QByteArray(4096, '\x42'), {}, {}});
+    pkg.segments.append({base, QByteArray(4096, '\x42'), {}, {}});
     return pkg;
 }
 
@@ -156,7 +156,7 @@ void TestDfuDetecter::deviceAppearsAndVanishes()
     QVERIFY(!detecter->isDetected());
 
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, waitMs);
     QVERIFY(detecter->isDetected());
 
     // A second device changes nothing while one is known.
@@ -165,7 +165,7 @@ void TestDfuDetecter::deviceAppearsAndVanishes()
     QCOMPARE(seenStates, QList<int>{DFUdetecter::CONNECTED});
 
     standin->setDevices("");
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::DISCONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::DISCONNECTED, waitMs);
     QTest::qWait(1500); // the second device's removal is not another change
     QCOMPARE(seenStates, (QList<int>{DFUdetecter::CONNECTED, DFUdetecter::DISCONNECTED}));
 }
@@ -177,16 +177,16 @@ void TestDfuDetecter::flashCompletesAndDeviceLeaves()
     QSignalSpy phases(detecter.get(), &DFUdetecter::flashPhase);
     QSignalSpy progress(detecter.get(), &DFUdetecter::flashProgress);
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, waitMs);
 
     detecter->launchUpdate(smallPackage(), true);
     QCOMPARE(detecter->state(), DFUdetecter::DFU_FLASHING);
-    QTRY_VERIFY_WITH_TIMEOUT(seenStates.contains(DFUdetecter::DFU_FLASHING_COMPLETED), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(seenStates.contains(DFUdetecter::DFU_FLASHING_COMPLETED), waitMs);
     QCOMPARE(standin->callCount("massErase"), 1);
     QCOMPARE(phases.count(), 2);
     QCOMPARE(phases.at(0).at(0).toString(), QStringLiteral("Erasing flash"));
     QCOMPARE(phases.at(1).at(0).toString(), QStringLiteral("Writing"));
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), waitMs);
     QCOMPARE(progress.last().at(0).toInt(), 4096);
     QCOMPARE(progress.last().at(1).toInt(), 4096);
 
@@ -196,7 +196,7 @@ void TestDfuDetecter::flashCompletesAndDeviceLeaves()
     // The board runs its new firmware and is no longer listed. Whether the last poll before the
     // re-arm saw it leave or not, the next device event after a flash counts.
     standin->setDevices("USB2");
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, waitMs);
 }
 
 void TestDfuDetecter::failedFlashRearmsDetection()
@@ -204,13 +204,13 @@ void TestDfuDetecter::failedFlashRearmsDetection()
     detecter = launched();
     QVERIFY(detecter);
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, waitMs);
 
     standin->failCall("downloadFile", 1, -7);
     detecter->launchUpdate(smallPackage(), false);
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::DFU_FLASHING_FAILED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::DFU_FLASHING_FAILED, waitMs);
     // The board stayed in DFU mode: it is reported again without being replugged.
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, waitMs);
     QCOMPARE(standin->callCount("massErase"), 0);
 }
 
@@ -237,13 +237,13 @@ void TestDfuDetecter::progressKeepsLongFlashAlive()
     QVERIFY(detecter);
     detecter->setWatchdogInterval(1500);
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, waitMs);
 
     // Eight steps 300 ms apart: twice the watchdog's interval in all, never a gap as long.
     for (int step = 1; step <= 8; ++step)
         standin->scriptProgress(300, step, 8);
     detecter->launchUpdate(smallPackage(), false);
-    QTRY_VERIFY_WITH_TIMEOUT(seenStates.contains(DFUdetecter::DFU_FLASHING_COMPLETED), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(seenStates.contains(DFUdetecter::DFU_FLASHING_COMPLETED), waitMs);
     QVERIFY(!seenStates.contains(DFUdetecter::DFU_FLASHING_FAILED));
 }
 
@@ -253,16 +253,16 @@ void TestDfuDetecter::silentFlashTimesOut()
     QVERIFY(detecter);
     detecter->setWatchdogInterval(400);
     standin->setDevices("USB1");
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::CONNECTED, waitMs);
 
     standin->blockCall("downloadFile");
     detecter->launchUpdate(smallPackage(), false);
-    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::DFU_FLASHING_FAILED, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(detecter->state(), DFUdetecter::DFU_FLASHING_FAILED, waitMs);
     QVERIFY(standin->isBlocked());
 
     // The library call that hung finally returns: its success is not reported a second time.
     standin->release();
-    QTRY_VERIFY_WITH_TIMEOUT(standin->executedAddress() == kBase, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(standin->executedAddress() == base, waitMs);
     QTest::qWait(1500);
     QVERIFY(!seenStates.contains(DFUdetecter::DFU_FLASHING_COMPLETED));
     QCOMPARE(seenStates.count(DFUdetecter::DFU_FLASHING_FAILED), 1);
@@ -353,7 +353,7 @@ void TestDfuDetecter::missingLibrary()
     const QString copy = folder.filePath(QStringLiteral("probe"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
     QProcess probe;
-    probe.start(copy, {QString::fromLatin1(kLaunchProbe)});
+    probe.start(copy, {QString::fromLatin1(launchProbe)});
     QVERIFY(probe.waitForFinished(30000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
     QVERIFY2(out.contains(QStringLiteral("launched=0 available=0 reason=Could not load")),
@@ -362,7 +362,7 @@ void TestDfuDetecter::missingLibrary()
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], kLaunchProbe) == 0)
+    if (argc > 1 && qstrcmp(argv[1], launchProbe) == 0)
         return runLaunchProbe(argc, argv);
     QCoreApplication app(argc, argv);
     TestDfuDetecter test;

@@ -10,9 +10,9 @@
 
 namespace {
 
-const QString kDfuId = QStringLiteral("USB\\VID_0483&PID_DF11\\205E3372414B");
+const QString dfuId = QStringLiteral("USB\\VID_0483&PID_DF11\\205E3372414B");
 // What the fake hands out as the started tool's handle.
-WinDriverPlatform::ProcessHandle const kFakeProcess = reinterpret_cast<void *>(0x1234);
+WinDriverPlatform::ProcessHandle const fakeProcess = reinterpret_cast<void *>(0x1234);
 
 // Stands in for the operating system and records what the installer asked of it.
 class FakePlatform : public WinDriverPlatform
@@ -73,7 +73,7 @@ public:
             error = startError;
             return false;
         }
-        process = kFakeProcess;
+        process = fakeProcess;
         return true;
     }
 
@@ -81,13 +81,13 @@ public:
     {
         ++waits;
         waitTimeout = timeoutMs;
-        return process == kFakeProcess ? waitResult : WaitResult::Failed;
+        return process == fakeProcess ? waitResult : WaitResult::Failed;
     }
 
     bool exitCode(ProcessHandle process, std::uint32_t &out) override
     {
         ++exitCodeReads;
-        if (!exitCodeOk || process != kFakeProcess)
+        if (!exitCodeOk || process != fakeProcess)
             return false;
         out = code;
         return true;
@@ -214,11 +214,11 @@ void TestWinDriverInstaller::deviceState_data()
         << QStringList{QStringLiteral("USB\\VID_0483&PID_DF1")} << 28 << 0;
     QTest::newRow("id must begin with the prefix")
         << QStringList{QStringLiteral("HID\\USB\\VID_0483&PID_DF11\\1")} << 28 << 0;
-    QTest::newRow("no problem") << (others + QStringList{kDfuId}) << -1 << 1;
-    QTest::newRow("lower-case id counts") << QStringList{kDfuId.toLower()} << 28 << 2;
-    QTest::newRow("problem 28 is missing driver") << QStringList{kDfuId} << 28 << 2;
-    QTest::newRow("problem 1 is missing driver") << QStringList{kDfuId} << 1 << 2;
-    QTest::newRow("problem 10 is a driver in place") << QStringList{kDfuId} << 10 << 1;
+    QTest::newRow("no problem") << (others + QStringList{dfuId}) << -1 << 1;
+    QTest::newRow("lower-case id counts") << QStringList{dfuId.toLower()} << 28 << 2;
+    QTest::newRow("problem 28 is missing driver") << QStringList{dfuId} << 28 << 2;
+    QTest::newRow("problem 1 is missing driver") << QStringList{dfuId} << 1 << 2;
+    QTest::newRow("problem 10 is a driver in place") << QStringList{dfuId} << 10 << 1;
 }
 
 void TestWinDriverInstaller::deviceState()
@@ -256,7 +256,7 @@ void TestWinDriverInstaller::deviceStateOnlyFirstMatchDecides()
     QFETCH(int, expected);
 
     FakePlatform platform;
-    const std::wstring first = (kDfuId + QStringLiteral("1")).toStdWString();
+    const std::wstring first = (dfuId + QStringLiteral("1")).toStdWString();
     const std::wstring second = QStringLiteral("usb\\vid_0483&pid_df11\\2").toStdWString();
     platform.ids = {L"USB\\VID_046D&PID_C52B\\5&1", first, second};
     platform.statuses[first] = problemStatus(firstProblem);
@@ -292,13 +292,13 @@ void TestWinDriverInstaller::deviceStateQueryFailures()
 
     FakePlatform platform;
     platform.listOk = listOk;
-    platform.ids = {kDfuId.toStdWString()};
+    platform.ids = {dfuId.toStdWString()};
     WinDriverPlatform::DeviceStatus status;
     status.query = WinDriverPlatform::DeviceStatus::Query(query);
     status.result = 13;
     status.statusBits = statusBits;
     status.problemCode = problemCode;
-    platform.statuses[kDfuId.toStdWString()] = status;
+    platform.statuses[dfuId.toStdWString()] = status;
     if (status.query == WinDriverPlatform::DeviceStatus::Query::LocateFailed)
         QTest::ignoreMessage(
             QtDebugMsg,
@@ -453,7 +453,7 @@ void TestWinDriverInstaller::installResult()
     QCOMPARE(platform.waits, startOk ? 1 : 0);
     // Every handle received is closed exactly once, also when the tool is left running.
     const std::vector<WinDriverPlatform::ProcessHandle> closed =
-        startOk ? std::vector<WinDriverPlatform::ProcessHandle>{kFakeProcess}
+        startOk ? std::vector<WinDriverPlatform::ProcessHandle>{fakeProcess}
                 : std::vector<WinDriverPlatform::ProcessHandle>{};
     QCOMPARE(platform.closed, closed);
     QCOMPARE(platform.exitCodeReads, startOk && !timesOut ? 1 : 0);

@@ -29,23 +29,23 @@ extern "C" int standin_dependency_marker();
 
 namespace {
 
-constexpr int kDfuProductId = 0xDF11;
-constexpr int kDfuVendorId = 0x0483;
-constexpr uint32_t kFlashBase = 0x08000000;
-constexpr uint32_t kFlashSize = 1024 * 1024;
+constexpr int dfuProductId = 0xDF11;
+constexpr int dfuVendorId = 0x0483;
+constexpr uint32_t flashBase = 0x08000000;
+constexpr uint32_t flashSize = 1024 * 1024;
 // What the flash holds before this session erased or wrote it: neither erased (FF) nor zero.
-constexpr uint8_t kOldContent = 0x5A;
-constexpr uint8_t kErased = 0xFF;
+constexpr uint8_t oldContentByte = 0x5A;
+constexpr uint8_t erasedByte = 0xFF;
 
-constexpr int kNoSuchDevice = -2;
-constexpr int kFileError = -3;
-constexpr int kOutOfRange = -4;
-constexpr int kNotConnected = -5;
+constexpr int noSuchDevice = -2;
+constexpr int fileError = -3;
+constexpr int outOfRange = -4;
+constexpr int notConnected = -5;
 
-constexpr int kLogInfo = 1;
-constexpr int kDefaultUnits = 37;
-constexpr int kDefaultSteps = 3;
-constexpr const char *kStateFileVariable = "KESTIL_STANDIN_STATE_FILE";
+constexpr int logInfo = 1;
+constexpr int defaultUnits = 37;
+constexpr int defaultSteps = 3;
+constexpr const char *stateFileVariable = "KESTIL_STANDIN_STATE_FILE";
 
 struct ScriptStep
 {
@@ -69,7 +69,7 @@ struct State
     std::mutex mutex;
     std::condition_variable gate;
     std::vector<std::string> devices;
-    std::vector<uint8_t> flash = std::vector<uint8_t>(kFlashSize, kOldContent);
+    std::vector<uint8_t> flash = std::vector<uint8_t>(flashSize, oldContentByte);
     bool connected = false;
     std::string connectedIndex;
     bool connectedFromStateFile = false;
@@ -124,7 +124,7 @@ int enter(const char *name)
 
 std::string stateFilePath()
 {
-    const char *path = std::getenv(kStateFileVariable);
+    const char *path = std::getenv(stateFileVariable);
     return path ? std::string(path) : std::string();
 }
 
@@ -227,7 +227,7 @@ void sendLog(const std::string &text)
 {
     const DisplayCallbacks cb = callbacks();
     if (cb.logMessage)
-        cb.logMessage(kLogInfo, toUtf16(text).c_str());
+        cb.logMessage(logInfo, toUtf16(text).c_str());
 }
 
 void sendProgress(int done, int total)
@@ -249,8 +249,8 @@ void runDownloadScript()
     if (cb.initProgressBar)
         cb.initProgressBar();
     if (script.empty()) {
-        for (int step = 0; step <= kDefaultSteps; ++step)
-            sendProgress(kDefaultUnits * step / kDefaultSteps, kDefaultUnits);
+        for (int step = 0; step <= defaultSteps; ++step)
+            sendProgress(defaultUnits * step / defaultSteps, defaultUnits);
         return;
     }
     for (const ScriptStep &step : script) {
@@ -299,7 +299,7 @@ int getDfuDeviceList(DfuDeviceEntry **list, int productId, int vendorId)
     }
     if (list)
         *list = nullptr;
-    if (productId != kDfuProductId || vendorId != kDfuVendorId)
+    if (productId != dfuProductId || vendorId != dfuVendorId)
         return 0;
     const std::vector<std::string> present = presentDevices(s);
     if (present.empty() || !list)
@@ -339,7 +339,7 @@ int connectDfuBootloader(char *usbIndex)
         const std::vector<std::string> present = presentDevices(s);
         if (!usbIndex ||
             std::find(present.begin(), present.end(), s.lastConnectIndex) == present.end())
-            return kNoSuchDevice;
+            return noSuchDevice;
         s.connected = true;
         s.connectedIndex = s.lastConnectIndex;
         s.connectedFromStateFile =
@@ -357,8 +357,8 @@ int massErase(char *)
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.connected)
-        return kNotConnected;
-    std::fill(s.flash.begin(), s.flash.end(), kErased);
+        return notConnected;
+    std::fill(s.flash.begin(), s.flash.end(), erasedByte);
     return 0;
 }
 #endif
@@ -382,19 +382,19 @@ int downloadFile(const char16_t *filePath, uint32_t address, uint32_t, uint32_t,
         if (code)
             return code;
         if (!s.connected)
-            return kNotConnected;
+            return notConnected;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return kFileError;
+        return fileError;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    if (address < kFlashBase || address - kFlashBase > kFlashSize ||
-        bytes.size() > kFlashSize - (address - kFlashBase))
-        return kOutOfRange;
+    if (address < flashBase || address - flashBase > flashSize ||
+        bytes.size() > flashSize - (address - flashBase))
+        return outOfRange;
     runDownloadScript();
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::copy(bytes.begin(), bytes.end(), s.flash.begin() + (address - kFlashBase));
+    std::copy(bytes.begin(), bytes.end(), s.flash.begin() + (address - flashBase));
     return 0;
 }
 
@@ -405,7 +405,7 @@ int execute(uint32_t address)
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.connected)
-        return kNotConnected;
+        return notConnected;
     s.executedAddress = address;
     s.connected = false;
     // The board leaves DFU mode to run its firmware, so it is no longer listed.
@@ -440,7 +440,7 @@ void standin_reset()
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.devices.clear();
-    std::fill(s.flash.begin(), s.flash.end(), kOldContent);
+    std::fill(s.flash.begin(), s.flash.end(), oldContentByte);
     s.connected = false;
     s.connectedIndex.clear();
     s.lastConnectIndex.clear();
@@ -540,16 +540,16 @@ int standin_read_flash(uint32_t address, uint8_t *out, uint32_t size)
 {
     State &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (address < kFlashBase || address - kFlashBase > kFlashSize ||
-        size > kFlashSize - (address - kFlashBase))
+    if (address < flashBase || address - flashBase > flashSize ||
+        size > flashSize - (address - flashBase))
         return 0;
-    std::copy_n(s.flash.begin() + (address - kFlashBase), size, out);
+    std::copy_n(s.flash.begin() + (address - flashBase), size, out);
     return 1;
 }
 
 uint8_t standin_old_content()
 {
-    return kOldContent;
+    return oldContentByte;
 }
 
 uint32_t standin_executed_address()
