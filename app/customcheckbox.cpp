@@ -18,36 +18,36 @@ const QColor onColor(QStringLiteral("#3D3D3D"));
 } // namespace
 
 CustomCheckBox::CustomCheckBox(QWidget *parent)
-    : QCheckBox(parent), m_positionAnimation(new QPropertyAnimation(this, "position", this))
+    : QCheckBox(parent), positionAnimation(new QPropertyAnimation(this, "position", this))
 {
     setFixedSize(switchWidth, switchHeight);
     // One pairing everywhere: unchecked is left and light grey, checked is right and dark, in
     // the constructor and at the end of both animations.
-    m_color = isChecked() ? onColor : offColor;
-    m_position = isChecked() ? rightEnd : leftEnd;
+    trackColor = isChecked() ? onColor : offColor;
+    knobPosition = isChecked() ? rightEnd : leftEnd;
     setupAnimation();
 }
 
 void CustomCheckBox::setupAnimation()
 {
-    m_positionAnimation->setDuration(animationMs);
+    positionAnimation->setDuration(animationMs);
     // Unique: a second call must not start every animation twice.
     connect(this, &QCheckBox::toggled, this, &CustomCheckBox::animateToggle, Qt::UniqueConnection);
 }
 
 void CustomCheckBox::setPosition(double position)
 {
-    if (position == m_position)
+    if (position == knobPosition)
         return;
-    m_position = position;
+    knobPosition = position;
     update();
 }
 
 void CustomCheckBox::setColor(const QColor &color)
 {
-    if (color == m_color)
+    if (color == trackColor)
         return;
-    m_color = color;
+    trackColor = color;
     update();
 }
 
@@ -71,20 +71,20 @@ void CustomCheckBox::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    painter.setBrush(m_color);
+    painter.setBrush(trackColor);
     painter.drawRoundedRect(QRect(0, 0, w, h), h / 2, h / 2);
 
     painter.setBrush(Qt::white);
-    const int knobLeft = knobMargin + static_cast<int>(m_position * (w - h));
+    const int knobLeft = knobMargin + static_cast<int>(knobPosition * (w - h));
     painter.drawEllipse(QRect(knobLeft, knobMargin, h - 2 * knobMargin, h - 2 * knobMargin));
 }
 
 void CustomCheckBox::animateToggle(bool checked)
 {
-    m_positionAnimation->stop();
-    m_positionAnimation->setStartValue(checked ? leftEnd : rightEnd);
-    m_positionAnimation->setEndValue(checked ? rightEnd : leftEnd);
-    m_positionAnimation->start();
+    positionAnimation->stop();
+    positionAnimation->setStartValue(checked ? leftEnd : rightEnd);
+    positionAnimation->setEndValue(checked ? rightEnd : leftEnd);
+    positionAnimation->start();
 
     auto *colorAnimation = new QPropertyAnimation(this, "color", this);
     colorAnimation->setDuration(animationMs);

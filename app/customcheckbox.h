@@ -17,9 +17,9 @@ class CustomCheckBox : public QCheckBox
 public:
     explicit CustomCheckBox(QWidget *parent = nullptr);
 
-    double position() const { return m_position; }
+    double position() const { return knobPosition; }
     void setPosition(double position);
-    QColor color() const { return m_color; }
+    QColor color() const { return trackColor; }
     void setColor(const QColor &color);
 
     // Duration and connection of the toggle animation; already done by the constructor, and
@@ -34,7 +34,7 @@ private slots:
     void animateToggle(bool checked);
 
 private:
-    double m_position = 0.0;
-    QColor m_color;
-    QPropertyAnimation *m_positionAnimation = nullptr;
+    double knobPosition = 0.0;
+    QColor trackColor;
+    QPropertyAnimation *positionAnimation = nullptr;
 };

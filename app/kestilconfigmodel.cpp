@@ -31,7 +31,7 @@ QString parameterName(int row)
 } // namespace
 
 KestilConfigModel::KestilConfigModel(ConfigParams &config, QObject *parent)
-    : QAbstractTableModel(parent), m_config(config)
+    : QAbstractTableModel(parent), configParams(config)
 {}
 
 // A cell has no children: counting rows under it too would make every cell the root of an
@@ -56,15 +56,15 @@ QVariant KestilConfigModel::data(const QModelIndex &index, int role) const
     }
     switch (index.row()) {
     case RowDisplayMode:
-        return m_config.displayMode;
+        return configParams.displayMode;
     case RowTheme:
-        return m_config.theme;
+        return configParams.theme;
     case RowBrightness:
-        return m_config.brightness;
+        return configParams.brightness;
     case RowMode:
-        return m_config.mode;
+        return configParams.mode;
     case RowMidiIn:
-        return m_config.midiIn ? QStringLiteral("True") : QStringLiteral("False");
+        return configParams.midiIn ? QStringLiteral("True") : QStringLiteral("False");
     default:
         return {};
     }
@@ -77,19 +77,19 @@ bool KestilConfigModel::setData(const QModelIndex &index, const QVariant &value,
     // The row names the parameter; either column writes it.
     switch (index.row()) {
     case RowDisplayMode:
-        m_config.displayMode = value.toUInt();
+        configParams.displayMode = value.toUInt();
         break;
     case RowTheme:
-        m_config.theme = value.toUInt();
+        configParams.theme = value.toUInt();
         break;
     case RowBrightness:
-        m_config.brightness = value.toUInt();
+        configParams.brightness = value.toUInt();
         break;
     case RowMode:
-        m_config.mode = value.toUInt();
+        configParams.mode = value.toUInt();
         break;
     case RowMidiIn:
-        m_config.midiIn = value.toBool();
+        configParams.midiIn = value.toBool();
         break;
     default:
         return false;
@@ -115,7 +115,7 @@ Qt::ItemFlags KestilConfigModel::flags(const QModelIndex &index) const
 void KestilConfigModel::resetData(const ConfigParams &params)
 {
     beginResetModel();
-    m_config = params;
+    configParams = params;
     endResetModel();
 }
 

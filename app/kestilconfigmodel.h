@@ -28,5 +28,5 @@ public slots:
     void onParametersChanged();
 
 private:
-    ConfigParams &m_config;
+    ConfigParams &configParams;
 };

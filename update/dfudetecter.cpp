@@ -69,7 +69,7 @@ void DFUdetecter::stop()
 
 void DFUdetecter::setState(DFU_DEVICE_STATE newState)
 {
-    m_state = newState;
+    deviceState = newState;
     emit dfuStatusChange();
 }
 
@@ -88,7 +88,7 @@ void DFUdetecter::endFlash(DFU_DEVICE_STATE result)
 
 void DFUdetecter::onDeviceAdded()
 {
-    if (flashEnded || m_state == DISCONNECTED) {
+    if (flashEnded || deviceState == DISCONNECTED) {
         flashEnded = false;
         setState(CONNECTED);
     }
@@ -99,7 +99,7 @@ void DFUdetecter::onDeviceRemoved()
     if (flashEnded) {
         flashEnded = false;
         setState(DISCONNECTED);
-    } else if (m_state == CONNECTED) {
+    } else if (deviceState == CONNECTED) {
         setState(DISCONNECTED);
     }
 }
@@ -124,7 +124,7 @@ void DFUdetecter::onFlashPhase(QString phase)
 
 void DFUdetecter::onFlashWatchdog()
 {
-    if (m_state != DFU_FLASHING)
+    if (deviceState != DFU_FLASHING)
         return;
     qCCritical(catDFU) << "Flash made no progress for" << watchdogIntervalMs
                        << "ms — declaring it failed";
@@ -136,7 +136,7 @@ void DFUdetecter::onFlashWatchdog()
 
 void DFUdetecter::onDriverCheck()
 {
-    if (m_state == DFU_FLASHING)
+    if (deviceState == DFU_FLASHING)
         return;
     const int driverState = driverPlatform ? WinDriverInstaller::dfuDeviceState(*driverPlatform)
                                            : WinDriverInstaller::dfuDeviceState();

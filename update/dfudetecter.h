@@ -40,10 +40,10 @@ public:
 
     bool launch();
     void launchUpdate(const FirmwarePackage &package, bool massErase);
-    bool isDetected() const { return m_state != DISCONNECTED; }
+    bool isDetected() const { return deviceState != DISCONNECTED; }
     void stop();
 
-    DFU_DEVICE_STATE state() const { return m_state; }
+    DFU_DEVICE_STATE state() const { return deviceState; }
     bool isAvailable() const { return available; }
 
     void setState(DFU_DEVICE_STATE newState);
@@ -79,7 +79,7 @@ private:
     QTimer *driverCheckTimer = nullptr;
     int missingCount = 0;
     bool missingReported = false;
-    DFU_DEVICE_STATE m_state = DISCONNECTED;
+    DFU_DEVICE_STATE deviceState = DISCONNECTED;
     bool flashEnded = false;
     bool available = false;
     int watchdogIntervalMs = flashWatchdogMs;

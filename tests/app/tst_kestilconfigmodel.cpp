@@ -41,25 +41,25 @@ private slots:
     void resetReplacesAll();
 
 private:
-    ConfigParams m_params;
-    KestilConfigModel *m_model = nullptr;
-    QAbstractItemModelTester *m_tester = nullptr;
+    ConfigParams configParams;
+    KestilConfigModel *tableModel = nullptr;
+    QAbstractItemModelTester *tester = nullptr;
 };
 
 void TestKestilConfigModel::init()
 {
-    m_params = sampleParams();
-    m_model = new KestilConfigModel(m_params);
-    m_tester = new QAbstractItemModelTester(m_model,
-                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+    configParams = sampleParams();
+    tableModel = new KestilConfigModel(configParams);
+    tester = new QAbstractItemModelTester(tableModel,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestKestilConfigModel::cleanup()
 {
-    delete m_tester;
-    delete m_model;
-    m_tester = nullptr;
-    m_model = nullptr;
+    delete tester;
+    delete tableModel;
+    tester = nullptr;
+    tableModel = nullptr;
 }
 
 void TestKestilConfigModel::reads_data()
@@ -81,47 +81,47 @@ void TestKestilConfigModel::reads()
     QFETCH(int, row);
     QFETCH(QVariant, name);
     QFETCH(QVariant, value);
-    QCOMPARE(m_model->rowCount(), 9);
-    QCOMPARE(m_model->columnCount(), 2);
-    QCOMPARE(m_model->data(m_model->index(row, 0)), name);
-    QCOMPARE(m_model->data(m_model->index(row, 1)), value);
+    QCOMPARE(tableModel->rowCount(), 9);
+    QCOMPARE(tableModel->columnCount(), 2);
+    QCOMPARE(tableModel->data(tableModel->index(row, 0)), name);
+    QCOMPARE(tableModel->data(tableModel->index(row, 1)), value);
     // Only the display role carries the table.
-    QCOMPARE(m_model->data(m_model->index(row, 1), Qt::EditRole), QVariant());
-    QCOMPARE(m_model->data(m_model->index(row, 0), Qt::ToolTipRole), QVariant());
+    QCOMPARE(tableModel->data(tableModel->index(row, 1), Qt::EditRole), QVariant());
+    QCOMPARE(tableModel->data(tableModel->index(row, 0), Qt::ToolTipRole), QVariant());
 }
 
 void TestKestilConfigModel::cellsHaveNoChildren()
 {
-    const QModelIndex cell = m_model->index(0, 0);
-    QCOMPARE(m_model->rowCount(cell), 0);
-    QCOMPARE(m_model->columnCount(cell), 0);
-    QVERIFY(!static_cast<QAbstractItemModel *>(m_model)->hasChildren(cell));
+    const QModelIndex cell = tableModel->index(0, 0);
+    QCOMPARE(tableModel->rowCount(cell), 0);
+    QCOMPARE(tableModel->columnCount(cell), 0);
+    QVERIFY(!static_cast<QAbstractItemModel *>(tableModel)->hasChildren(cell));
 }
 
 void TestKestilConfigModel::readsFollowTheParameters()
 {
-    m_params.midiIn = true;
-    m_params.brightness = 95;
-    QCOMPARE(m_model->data(m_model->index(4, 1)), QVariant("True"));
-    QCOMPARE(m_model->data(m_model->index(2, 1)), QVariant(95u));
-    QCOMPARE(m_model->data(QModelIndex()), QVariant());
+    configParams.midiIn = true;
+    configParams.brightness = 95;
+    QCOMPARE(tableModel->data(tableModel->index(4, 1)), QVariant("True"));
+    QCOMPARE(tableModel->data(tableModel->index(2, 1)), QVariant(95u));
+    QCOMPARE(tableModel->data(QModelIndex()), QVariant());
 }
 
 void TestKestilConfigModel::headers()
 {
-    QCOMPARE(m_model->headerData(0, Qt::Horizontal), QVariant("Parameter"));
-    QCOMPARE(m_model->headerData(1, Qt::Horizontal), QVariant("Value"));
-    QCOMPARE(m_model->headerData(5, Qt::Horizontal), QVariant("Value"));
-    QCOMPARE(m_model->headerData(0, Qt::Vertical), QVariant());
-    QCOMPARE(m_model->headerData(0, Qt::Horizontal, Qt::EditRole), QVariant());
+    QCOMPARE(tableModel->headerData(0, Qt::Horizontal), QVariant("Parameter"));
+    QCOMPARE(tableModel->headerData(1, Qt::Horizontal), QVariant("Value"));
+    QCOMPARE(tableModel->headerData(5, Qt::Horizontal), QVariant("Value"));
+    QCOMPARE(tableModel->headerData(0, Qt::Vertical), QVariant());
+    QCOMPARE(tableModel->headerData(0, Qt::Horizontal, Qt::EditRole), QVariant());
 }
 
 void TestKestilConfigModel::flags()
 {
     const Qt::ItemFlags editable = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
-    QCOMPARE(m_model->flags(m_model->index(0, 0)), editable);
-    QCOMPARE(m_model->flags(m_model->index(8, 1)), editable); // empty rows too
-    QCOMPARE(m_model->flags(QModelIndex()), Qt::NoItemFlags);
+    QCOMPARE(tableModel->flags(tableModel->index(0, 0)), editable);
+    QCOMPARE(tableModel->flags(tableModel->index(8, 1)), editable); // empty rows too
+    QCOMPARE(tableModel->flags(QModelIndex()), Qt::NoItemFlags);
 }
 
 void TestKestilConfigModel::writes_data()
@@ -147,11 +147,11 @@ void TestKestilConfigModel::writes()
     QFETCH(int, column);
     QFETCH(QVariant, value);
     QFETCH(QVariant, shown);
-    m_params.midiIn = row == 4 && shown == QVariant("False");
-    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
-    const QModelIndex index = m_model->index(row, column);
-    QVERIFY(m_model->setData(index, value, Qt::EditRole));
-    QCOMPARE(m_model->data(m_model->index(row, 1)), shown);
+    configParams.midiIn = row == 4 && shown == QVariant("False");
+    QSignalSpy changed(tableModel, &QAbstractItemModel::dataChanged);
+    const QModelIndex index = tableModel->index(row, column);
+    QVERIFY(tableModel->setData(index, value, Qt::EditRole));
+    QCOMPARE(tableModel->data(tableModel->index(row, 1)), shown);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), index);
     QCOMPARE(changed.at(0).at(1).toModelIndex(), index);
@@ -175,46 +175,46 @@ void TestKestilConfigModel::refusedWrites()
     QFETCH(int, row);
     QFETCH(int, role);
     QFETCH(bool, invalidIndex);
-    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
-    const QModelIndex index = invalidIndex ? QModelIndex() : m_model->index(row, 1);
-    QVERIFY(!m_model->setData(index, QVariant(1), role));
+    QSignalSpy changed(tableModel, &QAbstractItemModel::dataChanged);
+    const QModelIndex index = invalidIndex ? QModelIndex() : tableModel->index(row, 1);
+    QVERIFY(!tableModel->setData(index, QVariant(1), role));
     QCOMPARE(changed.size(), 0);
     const ConfigParams unchanged = sampleParams();
-    QCOMPARE(m_params.displayMode, unchanged.displayMode);
-    QCOMPARE(m_params.theme, unchanged.theme);
-    QCOMPARE(m_params.brightness, unchanged.brightness);
-    QCOMPARE(m_params.mode, unchanged.mode);
-    QCOMPARE(m_params.midiIn, unchanged.midiIn);
+    QCOMPARE(configParams.displayMode, unchanged.displayMode);
+    QCOMPARE(configParams.theme, unchanged.theme);
+    QCOMPARE(configParams.brightness, unchanged.brightness);
+    QCOMPARE(configParams.mode, unchanged.mode);
+    QCOMPARE(configParams.midiIn, unchanged.midiIn);
 }
 
 void TestKestilConfigModel::parametersChangedSpansValueColumn()
 {
-    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
-    m_model->onParametersChanged();
+    QSignalSpy changed(tableModel, &QAbstractItemModel::dataChanged);
+    tableModel->onParametersChanged();
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex(), m_model->index(0, 1));
-    QCOMPARE(changed.at(0).at(1).toModelIndex(), m_model->index(8, 1));
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), tableModel->index(0, 1));
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), tableModel->index(8, 1));
     QVERIFY(changed.at(0).at(2).value<QList<int>>().isEmpty());
 }
 
 void TestKestilConfigModel::resetReplacesAll()
 {
-    QSignalSpy aboutToReset(m_model, &QAbstractItemModel::modelAboutToBeReset);
-    QSignalSpy reset(m_model, &QAbstractItemModel::modelReset);
+    QSignalSpy aboutToReset(tableModel, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(tableModel, &QAbstractItemModel::modelReset);
     ConfigParams next;
     next.displayMode = 9;
     next.theme = 8;
     next.brightness = 7;
     next.mode = 6;
     next.midiIn = true;
-    m_model->resetData(next);
+    tableModel->resetData(next);
     QCOMPARE(aboutToReset.size(), 1);
     QCOMPARE(reset.size(), 1);
-    QCOMPARE(m_params.displayMode, 9u);
-    QCOMPARE(m_params.theme, 8u);
-    QCOMPARE(m_params.brightness, 7u);
-    QCOMPARE(m_params.mode, 6u);
-    QVERIFY(m_params.midiIn);
+    QCOMPARE(configParams.displayMode, 9u);
+    QCOMPARE(configParams.theme, 8u);
+    QCOMPARE(configParams.brightness, 7u);
+    QCOMPARE(configParams.mode, 6u);
+    QVERIFY(configParams.midiIn);
 }
 
 QTEST_MAIN(TestKestilConfigModel)

@@ -53,8 +53,8 @@ private:
     QProcess *startChild(const QStringList &steps,
                          QProcess::ProcessChannelMode mode = QProcess::ForwardedErrorChannel);
     bool runChild(const QStringList &steps, int expectedExitCode = 0);
-    QString dataLogs() const { return m_dir->path() + QStringLiteral("/data") + appFolder; }
-    QString tempLogs() const { return m_tmp + tempFolder; }
+    QString dataLogs() const { return dir->path() + QStringLiteral("/data") + appFolder; }
+    QString tempLogs() const { return tmp + tempFolder; }
     // Every log file anywhere under the test's folders.
     QStringList allLogFiles() const;
     static QList<QByteArray> fileLines(const QString &path);
@@ -63,32 +63,32 @@ private:
     // Blocks the log folder inside the (existing) temporary folder.
     bool blockTempLogs() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_data;
-    QString m_tmp;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString data;
+    QString tmp;
 };
 
 void TestLogHandler::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
     for (const char *sub : {"home", "config", "runtime", "tmp"})
-        QVERIFY(QDir(m_dir->path()).mkpath(QLatin1String(sub)));
-    QVERIFY(QFile::setPermissions(m_dir->path() + QStringLiteral("/runtime"),
+        QVERIFY(QDir(dir->path()).mkpath(QLatin1String(sub)));
+    QVERIFY(QFile::setPermissions(dir->path() + QStringLiteral("/runtime"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // The children create the log folders themselves.
-    m_data = m_dir->path() + QStringLiteral("/data");
-    m_tmp = m_dir->path() + QStringLiteral("/tmp");
+    data = dir->path() + QStringLiteral("/data");
+    tmp = dir->path() + QStringLiteral("/tmp");
 }
 
 QProcessEnvironment TestLogHandler::childEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_dir->path() + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_data);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path() + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("TMPDIR"), m_tmp);
+    env.insert(QStringLiteral("HOME"), dir->path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir->path() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }
@@ -114,7 +114,7 @@ bool TestLogHandler::runChild(const QStringList &steps, int expectedExitCode)
 QStringList TestLogHandler::allLogFiles() const
 {
     QStringList files;
-    QDirIterator it(m_dir->path(), {QStringLiteral("*.txt")}, QDir::Files,
+    QDirIterator it(dir->path(), {QStringLiteral("*.txt")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
@@ -136,7 +136,7 @@ QList<QByteArray> TestLogHandler::fileLines(const QString &path)
 
 QString TestLogHandler::blocker(const QString &name) const
 {
-    const QString path = m_dir->path() + QLatin1Char('/') + name;
+    const QString path = dir->path() + QLatin1Char('/') + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
@@ -145,7 +145,7 @@ QString TestLogHandler::blocker(const QString &name) const
 
 bool TestLogHandler::blockTempLogs() const
 {
-    QFile file(m_tmp + QStringLiteral("/NivlenConfigurator"));
+    QFile file(tmp + QStringLiteral("/NivlenConfigurator"));
     return file.open(QIODevice::WriteOnly);
 }
 
@@ -240,8 +240,8 @@ void TestLogHandler::lineFormat()
 
 void TestLogHandler::fallsBackToTempFolder()
 {
-    m_data = blocker(QStringLiteral("data-blocker"));
-    QVERIFY(!m_data.isEmpty());
+    data = blocker(QStringLiteral("data-blocker"));
+    QVERIFY(!data.isEmpty());
     QVERIFY(runChild({"install", "info", "hello"}));
 
     const QStringList files = allLogFiles();
@@ -264,11 +264,11 @@ void TestLogHandler::noUsableFolderWritesNothing()
     const QString rootFallback = QStringLiteral("/NivlenConfigurator");
     const bool rootFallbackExisted = QFileInfo::exists(rootFallback);
 
-    m_data = blocker(QStringLiteral("data-blocker"));
+    data = blocker(QStringLiteral("data-blocker"));
     if (tempFolderExists)
         QVERIFY(blockTempLogs());
     else
-        m_tmp = m_dir->path() + QStringLiteral("/no-such-folder");
+        tmp = dir->path() + QStringLiteral("/no-such-folder");
     QProcess *child = startChild({"install", "info", "one", "warn", "two", "path"});
     QVERIFY(child->waitForFinished(waitMs));
     QCOMPARE(child->exitStatus(), QProcess::NormalExit);
@@ -281,14 +281,14 @@ void TestLogHandler::noUsableFolderWritesNothing()
 
 void TestLogHandler::retriesUntilAFolderIsUsable()
 {
-    m_data = blocker(QStringLiteral("data-blocker"));
+    data = blocker(QStringLiteral("data-blocker"));
     QVERIFY(blockTempLogs());
     // "path" prints (nothing) once "lost" went nowhere, then the child waits for a line.
     QProcess *child = startChild({"install", "info", "lost", "path", "wait", "info", "kept"});
     QVERIFY(child->waitForReadyRead(waitMs));
     QCOMPARE(allLogFiles(), QStringList());
 
-    QVERIFY(QFile::remove(m_tmp + QStringLiteral("/NivlenConfigurator")));
+    QVERIFY(QFile::remove(tmp + QStringLiteral("/NivlenConfigurator")));
     child->write("\n");
     QVERIFY(child->waitForFinished(waitMs));
     QCOMPARE(child->exitCode(), 0);
@@ -485,7 +485,7 @@ void TestLogHandler::programLogsItsStart()
 
 void TestLogHandler::programRunsWithoutLogFolder()
 {
-    m_data = blocker(QStringLiteral("data-blocker"));
+    data = blocker(QStringLiteral("data-blocker"));
     QVERIFY(blockTempLogs());
     QProcess program;
     program.setProcessEnvironment(childEnvironment());
