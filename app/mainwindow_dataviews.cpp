@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +50,20 @@ QString tabText(const QString &name)
 {
     QString text = name;
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Both setlist tables show the setlist of the current tab, edited with that setlist's type.
+void showSetlistOfTab(MainWindow &window)
+{
+    const int index = window.ui->tabWidget_setlist->currentIndex();
+    window.kestilSetlistModel->setIndex(index);
+    window.virtualSetlistModel->setIndex(index);
+    if (index < window.currentData->setlists.size()) {
+        const KestilData::KESTIL_MODE mode =
+            setlistMode(window.currentData->setlists.at(index).type);
+        window.kestilSetlistDelegate->setMode(mode);
+        window.virtualSetlistDelegate->setMode(mode);
+    }
 }
 
 // Gives a view another model. The view makes a selection model for each model and leaves the
@@ -185,35 +200,44 @@ void MainWindow::onSetlistChanged()
 
     QTabWidget *tabs = ui->tabWidget_setlist;
     (shown == kestil ? prevKestilIndex : prevVirtualIndex) = tabs->currentIndex();
-    while (tabs->count() > 0) {
-        QWidget *page = tabs->widget(0);
-        tabs->removeTab(0);
-        delete page;
-    }
-    for (const setlist &list : setlists) {
-        const int tab = tabs->addTab(new QWidget, tabText(list.name));
-        tabs->setTabIcon(tab, QIcon(modeLogo(list.type)));
-    }
-    prevKestilPointer = shown;
+    {
+        // Every tab removed or added moves the current tab; the table follows the tab it ends
+        // on once, not each step (a whole refresh per step stalls the window during a read).
+        const QSignalBlocker quiet(tabs);
+        while (tabs->count() > 0) {
+            QWidget *page = tabs->widget(0);
+            tabs->removeTab(0);
+            delete page;
+        }
+        for (const setlist &list : setlists) {
+            const int tab = tabs->addTab(new QWidget, tabText(list.name));
+            tabs->setTabIcon(tab, setlistTabIcon(list.type));
+        }
+        prevKestilPointer = shown;
 
-    const int remembered = shown == virtualKestil ? prevVirtualIndex : prevKestilIndex;
-    if (remembered < tabs->count())
-        tabs->setCurrentIndex(remembered);
+        const int remembered = shown == virtualKestil ? prevVirtualIndex : prevKestilIndex;
+        if (remembered < tabs->count())
+            tabs->setCurrentIndex(remembered);
+    }
+    if (tabs->currentIndex() >= 0)
+        showSetlistOfTab(*this);
     updateUX();
+}
+
+// Decoding a logo costs more than the rest of a tab: each type's icon is made once.
+QIcon MainWindow::setlistTabIcon(int type)
+{
+    auto found = setlistTabIcons.find(type);
+    if (found == setlistTabIcons.end())
+        found = setlistTabIcons.insert(type, QIcon(modeLogo(type)));
+    return found.value();
 }
 
 void MainWindow::onSetlistTabChanged()
 {
-    const int index = ui->tabWidget_setlist->currentIndex();
-    if (index < 0)
+    if (ui->tabWidget_setlist->currentIndex() < 0)
         return;
-    kestilSetlistModel->setIndex(index);
-    virtualSetlistModel->setIndex(index);
-    if (index < currentData->setlists.size()) {
-        const KestilData::KESTIL_MODE mode = setlistMode(currentData->setlists.at(index).type);
-        kestilSetlistDelegate->setMode(mode);
-        virtualSetlistDelegate->setMode(mode);
-    }
+    showSetlistOfTab(*this);
     updateUX();
 }
 

@@ -12,6 +12,7 @@
 #include "ui_mainwindow.h"
 #include "windowdialogs.h"
 #include "windowfixture.h"
+#include "windowfunctions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -132,6 +133,7 @@ private slots:
     void editSetlist_data();
     void editSetlist();
     void editRefusedInDeviceView();
+    void tabsShowNamesAndLogos();
     void deleteKeepsExistingTab_data();
     void deleteKeepsExistingTab();
     void moveTrack_data();
@@ -414,6 +416,29 @@ void TestMainWindowDataViews::editRefusedInDeviceView()
     });
     QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
     QCOMPARE(shownName, QStringLiteral("C2"));
+}
+
+void TestMainWindowDataViews::tabsShowNamesAndLogos()
+{
+    QList<setlist> setlists;
+    for (int type : {2, 0, 5, 2, 4})
+        setlists << makeSetlist(type, QStringLiteral("Rock & %1").arg(type), {});
+    setComputerSetlists(setlists);
+    QTabBar *bar = ui->tabWidget_setlist->findChild<QTabBar *>();
+    for (int i = 0; i < setlists.size(); ++i) {
+        // A name shows as typed: "&" marks no shortcut.
+        QCOMPARE(bar->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 setlists.at(i).name);
+        const QIcon icon = ui->tabWidget_setlist->tabIcon(i);
+        const int type = setlists.at(i).type;
+        QCOMPARE(icon.pixmap(16).isNull(), type == 5); // a bank has no logo
+        if (type != 5)
+            QCOMPARE(icon.pixmap(16).toImage(), QIcon(modeLogo(type)).pixmap(16).toImage());
+    }
+    // A later rebuild shows the logos of the setlists it holds then.
+    setComputerSetlists({makeSetlist(4, QStringLiteral("Only"), {})});
+    QCOMPARE(ui->tabWidget_setlist->tabIcon(0).pixmap(16).toImage(),
+             QIcon(modeLogo(4)).pixmap(16).toImage());
 }
 
 void TestMainWindowDataViews::deleteKeepsExistingTab_data()
