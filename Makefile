@@ -1,4 +1,5 @@
 # make run        install what is missing, build, start the program
+# make demo       the program talking to a simulated Kestil (no device needed)
 # make test       install what is missing, build, run every test through CTest
 # make test-asan  the same tests in a separate build with ASan and UBSan
 # make fuzz       build the libFuzzer targets with clang and run each for a bounded time
@@ -7,7 +8,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run test build-asan test-asan fuzz clean
+.PHONY: all deps build run demo test build-asan test-asan fuzz clean
 
 all: build
 
@@ -20,6 +21,9 @@ build: deps
 
 run: build
 	./build/bin/NivlenConfigurator
+
+demo: build
+	bash scripts/demo.sh build
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)

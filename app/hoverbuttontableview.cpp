@@ -20,6 +20,10 @@ HoverButtonTableView::HoverButtonTableView(QWidget *parent)
       addTrackButton(new QPushButton(QStringLiteral("Add track to setlist"), this)),
       removeRowButton(new QPushButton(QStringLiteral("-"), this)), hoveredRow(-1)
 {
+    // The style sheet gives these small buttons looks of their own.
+    addRowButton->setObjectName(QStringLiteral("addRowButton"));
+    addTrackButton->setObjectName(QStringLiteral("addTrackButton"));
+    removeRowButton->setObjectName(QStringLiteral("removeRowButton"));
     addRowButton->hide();
     addTrackButton->hide();
     removeRowButton->hide();

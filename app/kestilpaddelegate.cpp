@@ -1,6 +1,7 @@
 #include "kestilpaddelegate.h"
 
 #include "comboboxcolordelegate.h"
+#include "fieldtextvalidator.h"
 #include "kestilpadmodel.h"
 #include "midinotedialog.h"
 #include "utils.h"
@@ -10,19 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
 
 namespace {
 
-// "<" ends a field of the device's pad payload, so a name must never hold one.
-const QLatin1Char kFieldEnd('<');
 // What a function box commits when it has no entry, or its dialog gave no message.
 const QString kNoFunction = QStringLiteral("NONE");
-
-bool isFunctionRow(int row)
-{
-    return row >= KestilPadModel::RowShortFunction && row <= KestilPadModel::RowLongFunction;
-}
 
 const QStringList &functionNames(KestilData::KESTIL_MODE mode)
 {
@@ -60,8 +53,7 @@ QWidget *KestilPadDelegate::createEditor(QWidget *parent, const QStyleOptionView
     if (row == KestilPadModel::RowName) {
         auto *edit = new QLineEdit(parent);
         edit->setMaxLength(NAME_MAX_LENGTH);
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^<]*")), edit));
+        edit->setValidator(new FieldTextValidator(edit));
         return edit;
     }
     if (row == KestilPadModel::RowMidiInTrigger)
@@ -72,7 +64,7 @@ QWidget *KestilPadDelegate::createEditor(QWidget *parent, const QStyleOptionView
         combo->setItemDelegate(new ComboBoxColorDelegate(combo));
         return combo;
     }
-    if (isFunctionRow(row)) {
+    if (KestilPadModel::isFunctionRow(row)) {
         auto *combo = new QComboBox(parent);
         combo->setFixedWidth(FUNCTION_EDITOR_WIDTH);
         combo->addItems(functionNames(mode));
@@ -94,7 +86,7 @@ void KestilPadDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
             const int color = index.data(Qt::EditRole).toInt();
             combo->setCurrentIndex(color >= 0 && color < combo->count() ? color : -1);
         }
-    } else if (isFunctionRow(row)) {
+    } else if (KestilPadModel::isFunctionRow(row)) {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             const QString text = index.data(Qt::EditRole).toString();
             if (text.contains(CUSTOM_MIDI_FEATURE_NAME))
@@ -115,9 +107,7 @@ void KestilPadDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     if (row == KestilPadModel::RowName) {
         if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             // A name read from a file may already hold the field end; it never goes back out.
-            QString name = edit->text();
-            name.remove(kFieldEnd);
-            model->setData(index, name, Qt::EditRole);
+            model->setData(index, FieldTextValidator::stripped(edit->text()), Qt::EditRole);
         }
     } else if (row == KestilPadModel::RowMidiInTrigger) {
         if (!acceptedTriggerCell.isValid() || acceptedTriggerCell != index)
@@ -129,7 +119,7 @@ void KestilPadDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         // A box opened on a colour it does not offer has no entry: keep the colour as it is.
         if (combo && combo->currentIndex() >= 0)
             model->setData(index, combo->currentIndex(), Qt::EditRole);
-    } else if (isFunctionRow(row)) {
+    } else if (KestilPadModel::isFunctionRow(row)) {
         setFunctionData(editor, model, index);
     } else {
         QStyledItemDelegate::setModelData(editor, model, index);
@@ -165,9 +155,13 @@ void KestilPadDelegate::setFunctionData(QWidget *editor, QAbstractItemModel *mod
 void KestilPadDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                              const QModelIndex &index) const
 {
-    Q_UNUSED(index);
-    // A function box keeps its fixed width and may reach beyond the cell.
-    editor->setGeometry(option.rect);
+    QRect rect = option.rect;
+    // A function box keeps its fixed width and may reach beyond the cell. Said here as well: a
+    // style sheet's minimum width for combo boxes replaces the fixed one, and the cell's narrower
+    // rectangle would then cut the function names.
+    if (KestilPadModel::isFunctionRow(index.row()))
+        rect.setWidth(FUNCTION_EDITOR_WIDTH);
+    editor->setGeometry(rect);
 }
 
 bool KestilPadDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,

@@ -27,11 +27,6 @@ qint32 functionId(const pad &p, int row)
     return functionId(const_cast<pad &>(p), row);
 }
 
-bool isFunctionRow(int row)
-{
-    return row >= KestilPadModel::RowShortFunction && row <= KestilPadModel::RowLongFunction;
-}
-
 } // namespace
 
 KestilPadModel::KestilPadModel(QList<pad> &pads, int start, int end, KestilData::KESTIL_MODE mode,

@@ -21,6 +21,11 @@ public:
     };
     static constexpr int ROW_COUNT = 6;
     static constexpr int COLUMN_COUNT = 4;
+    // The short, double and long press.
+    static constexpr bool isFunctionRow(int row)
+    {
+        return row >= RowShortFunction && row <= RowLongFunction;
+    }
 
     KestilPadModel(QList<pad> &pads, int start, int end, KestilData::KESTIL_MODE mode,
                    QObject *parent = nullptr);

@@ -1,13 +1,13 @@
 #include "kestilsetlistdelegate.h"
 
+#include "kestilsetlistmodel.h"
+
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 namespace {
-enum Column { COLUMN_NUMBER = 0, COLUMN_NAME, COLUMN_BPM, COLUMN_KEY, COLUMN_LENGTH };
-
 constexpr int FULL_NAME_MAX_LENGTH = 40;
 constexpr int SHORT_NAME_MAX_LENGTH = 38;
 constexpr int KEY_MAX_LENGTH = 3;
@@ -17,7 +17,7 @@ constexpr int BPM_MINIMUM = 40;
 constexpr int SECONDS_PER_MINUTE = 60;
 const QString LENGTH_INPUT_MASK = QStringLiteral("99:99");
 
-// The device ends each text field with "<", so names and keys stay within this set.
+// Track texts keep to the characters the device shows; that also keeps out the field end "<".
 const QString NAME_AND_KEY_PATTERN = QStringLiteral("[A-Za-z0-9\\(\\)\\[\\]#&+/\\s]+");
 
 QLineEdit *textEditor(QWidget *parent, int maxLength)
@@ -40,11 +40,6 @@ void KestilSetlistDelegate::setMode(KestilData::KESTIL_MODE newMode)
     mode = newMode;
 }
 
-bool KestilSetlistDelegate::hasFullColumns() const
-{
-    return mode == KestilData::MODE_ABLETON || mode == KestilData::MODE_REAPER;
-}
-
 QString KestilSetlistDelegate::timeDisplay(const QVariant &value) const
 {
     const int seconds = value.toInt();
@@ -59,11 +54,11 @@ void KestilSetlistDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
 
-    if (index.column() == COLUMN_LENGTH) {
+    if (index.column() == KestilSetlistModel::COLUMN_LENGTH) {
         painter->drawText(opt.rect, Qt::AlignCenter, timeDisplay(index.data(Qt::DisplayRole)));
         return;
     }
-    if (index.column() != COLUMN_NAME)
+    if (index.column() != KestilSetlistModel::COLUMN_NAME)
         opt.displayAlignment = Qt::AlignCenter;
     QStyledItemDelegate::paint(painter, opt, index);
 }
@@ -71,21 +66,23 @@ void KestilSetlistDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 QWidget *KestilSetlistDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                              const QModelIndex &index) const
 {
-    if (!hasFullColumns())
-        return index.column() == COLUMN_NAME ? textEditor(parent, SHORT_NAME_MAX_LENGTH) : nullptr;
+    if (!setlistHasTrackDetails(mode))
+        return index.column() == KestilSetlistModel::COLUMN_NAME
+                   ? textEditor(parent, SHORT_NAME_MAX_LENGTH)
+                   : nullptr;
 
     switch (index.column()) {
-    case COLUMN_NAME:
+    case KestilSetlistModel::COLUMN_NAME:
         return textEditor(parent, FULL_NAME_MAX_LENGTH);
-    case COLUMN_BPM: {
+    case KestilSetlistModel::COLUMN_BPM: {
         auto *spin = new QSpinBox(parent);
         spin->setMaximum(BPM_MAXIMUM);
         spin->setMinimum(BPM_MINIMUM);
         return spin;
     }
-    case COLUMN_KEY:
+    case KestilSetlistModel::COLUMN_KEY:
         return textEditor(parent, KEY_MAX_LENGTH);
-    case COLUMN_LENGTH: {
+    case KestilSetlistModel::COLUMN_LENGTH: {
         auto *edit = new QLineEdit(parent);
         edit->setMaxLength(LENGTH_MAX_LENGTH);
         edit->setInputMask(LENGTH_INPUT_MASK);
@@ -101,19 +98,20 @@ void KestilSetlistDelegate::setEditorData(QWidget *editor, const QModelIndex &in
     const QVariant value = index.model()->data(index, Qt::EditRole);
     const int column = index.column();
 
-    if (!hasFullColumns()) {
-        if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && column == COLUMN_NAME)
+    if (!setlistHasTrackDetails(mode)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor);
+            edit && column == KestilSetlistModel::COLUMN_NAME)
             edit->setText(value.toString());
         return;
     }
-    if (column == COLUMN_NAME || column == COLUMN_KEY) {
+    if (column == KestilSetlistModel::COLUMN_NAME || column == KestilSetlistModel::COLUMN_KEY) {
         if (auto *edit = qobject_cast<QLineEdit *>(editor))
             edit->setText(value.toString());
-    } else if (column == COLUMN_BPM) {
+    } else if (column == KestilSetlistModel::COLUMN_BPM) {
         // An empty or non-numeric tempo gives 0, which the spin box raises to its minimum.
         if (auto *spin = qobject_cast<QSpinBox *>(editor))
             spin->setValue(value.toInt());
-    } else if (column == COLUMN_LENGTH) {
+    } else if (column == KestilSetlistModel::COLUMN_LENGTH) {
         if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             const int seconds = value.toInt();
             edit->setText(QString::asprintf("%02d:%02d", seconds / SECONDS_PER_MINUTE,
@@ -127,20 +125,21 @@ void KestilSetlistDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
 {
     const int column = index.column();
 
-    if (!hasFullColumns()) {
-        if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && column == COLUMN_NAME)
+    if (!setlistHasTrackDetails(mode)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor);
+            edit && column == KestilSetlistModel::COLUMN_NAME)
             model->setData(index, edit->text().toUpper(), Qt::EditRole);
         return;
     }
-    if (column == COLUMN_NAME || column == COLUMN_KEY) {
+    if (column == KestilSetlistModel::COLUMN_NAME || column == KestilSetlistModel::COLUMN_KEY) {
         if (auto *edit = qobject_cast<QLineEdit *>(editor))
             model->setData(index, edit->text().toUpper(), Qt::EditRole);
-    } else if (column == COLUMN_BPM) {
+    } else if (column == KestilSetlistModel::COLUMN_BPM) {
         if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
             spin->interpretText();
             model->setData(index, spin->value(), Qt::EditRole);
         }
-    } else if (column == COLUMN_LENGTH) {
+    } else if (column == KestilSetlistModel::COLUMN_LENGTH) {
         if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             const QStringList parts = edit->text().split(QLatin1Char(':'), Qt::KeepEmptyParts);
             if (parts.size() == 2) {

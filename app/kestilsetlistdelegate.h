@@ -26,7 +26,5 @@ public:
                               const QModelIndex &index) const override;
 
 private:
-    bool hasFullColumns() const;
-
     KestilData::KESTIL_MODE mode = KestilData::MODE_ABLETON;
 };

@@ -4,15 +4,8 @@ namespace {
 constexpr int LOGIC_TRACK_LIMIT = 20;
 constexpr int TRACK_LIMIT = 120;
 
-enum Column { COLUMN_NUMBER = 0, COLUMN_NAME, COLUMN_BPM, COLUMN_KEY, COLUMN_LENGTH };
 constexpr int FULL_COLUMN_COUNT = 5;
 constexpr int SHORT_COLUMN_COUNT = 2;
-
-// Ableton and Reaper setlists carry tempo, key and length; the others only a name and a note.
-bool hasFullColumns(int type)
-{
-    return type == MODES_ABLETON || type == MODES_REAPER;
-}
 
 const QStringList &columnTitles()
 {
@@ -77,7 +70,7 @@ int KestilSetlistModel::columnCount(const QModelIndex &parent) const
     const setlist *shown = currentSetlist();
     if (!shown)
         return 0;
-    return hasFullColumns(shown->type) ? FULL_COLUMN_COUNT : SHORT_COLUMN_COUNT;
+    return setlistHasTrackDetails(shown->type) ? FULL_COLUMN_COUNT : SHORT_COLUMN_COUNT;
 }
 
 QVariant KestilSetlistModel::data(const QModelIndex &index, int role) const
@@ -88,7 +81,7 @@ QVariant KestilSetlistModel::data(const QModelIndex &index, int role) const
     if (!t || index.column() >= columnCount())
         return {};
 
-    const bool full = hasFullColumns(currentSetlist()->type);
+    const bool full = setlistHasTrackDetails(currentSetlist()->type);
     switch (index.column()) {
     case COLUMN_NUMBER:
         return full ? index.row() : int(t->note);
@@ -114,7 +107,7 @@ bool KestilSetlistModel::setData(const QModelIndex &index, const QVariant &value
 
     track &t = shown->tracks[index.row()];
     const QString text = value.toString();
-    if (hasFullColumns(shown->type)) {
+    if (setlistHasTrackDetails(shown->type)) {
         switch (index.column()) {
         case COLUMN_NAME:
             t.name = text;
@@ -204,7 +197,7 @@ void KestilSetlistModel::onParametersChanged()
 void KestilSetlistModel::renumberNotes()
 {
     setlist *shown = currentSetlist();
-    if (!shown || hasFullColumns(shown->type))
+    if (!shown || setlistHasTrackDetails(shown->type))
         return;
     for (int i = 0; i < shown->tracks.size(); ++i)
         shown->tracks[i].note = quint8(i + 1);

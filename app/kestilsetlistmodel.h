@@ -10,6 +10,9 @@ class KestilSetlistModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // Types with track details show all five columns, the others the first two.
+    enum Column { COLUMN_NUMBER = 0, COLUMN_NAME, COLUMN_BPM, COLUMN_KEY, COLUMN_LENGTH };
+
     KestilSetlistModel(QList<setlist> &setlists, int index, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -33,14 +33,6 @@ namespace {
 const QString settingsOrganization = QStringLiteral("NivlenControllers");
 const QString settingsApplication = QStringLiteral("NivlenConfigurator");
 const QString versionText = QStringLiteral("2.4.1");
-
-QString readStyleSheet()
-{
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
@@ -135,7 +127,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     if (lastDirectory.isEmpty() || !QDir(lastDirectory).exists())
         lastDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
-    styleSheet = readStyleSheet();
+    styleSheet = applicationStyleSheet();
     applyStyleNames();
     ui->push_transfer->setEnabled(false);
     setTransferClass(false);
@@ -161,6 +153,17 @@ MainWindow::~MainWindow()
 void MainWindow::createSide(bool virtualDevice)
 {
     auto *device = new Kestil(virtualDevice, virtualDevice ? 1 : 0, this);
+    if (!virtualDevice) {
+        connect(device, &Kestil::connectionStatusChange, this,
+                &MainWindow::onKestilConnectionStatusChange);
+        connect(device, &Kestil::dfuFlashingChange, this, &MainWindow::onDFUupdate);
+        connect(device, &Kestil::updateFailed, this, &MainWindow::onUpdateFailed);
+        connect(device, &Kestil::dfuUnavailable, this, &MainWindow::onDFUUnavailable);
+        connect(device, &Kestil::dfuDriverMissing, this, &MainWindow::onDfuDriverMissing);
+        connect(device, &Kestil::configurationChange, this, &MainWindow::onKestilParameterChange);
+        connect(device, &Kestil::dfuFlashProgress, this, &MainWindow::onDFUFlashProgress);
+        connect(device, &Kestil::transferInterrupted, this, &MainWindow::onTransferInterrupted);
+    }
     KestilData *data = device->data;
     auto *configModel = new KestilConfigModel(data->config, this);
     connect(device, &Kestil::configurationChange, configModel,
@@ -173,37 +176,19 @@ void MainWindow::createSide(bool virtualDevice)
     auto *padDelegate = new KestilPadDelegate(KestilData::MODE_ABLETON, this);
     auto *setlistDelegate = new KestilSetlistDelegate(this);
 
-    if (virtualDevice) {
-        virtualKestil = device;
-        virtualKestilData = data;
-        virtualConfigModel = configModel;
-        virtualPadModel = padModel;
-        virtualSetlistModel = setlistModel;
-        virtualPadDelegate = padDelegate;
-        virtualSetlistDelegate = setlistDelegate;
-        return;
-    }
-    kestil = device;
-    kestilData = data;
-    kestilConfigModel = configModel;
-    kestilPadModel = padModel;
-    kestilSetlistModel = setlistModel;
-    kestilPadDelegate = padDelegate;
-    kestilSetlistDelegate = setlistDelegate;
-    connect(kestil, &Kestil::connectionStatusChange, this,
-            &MainWindow::onKestilConnectionStatusChange);
-    connect(kestil, &Kestil::dfuFlashingChange, this, &MainWindow::onDFUupdate);
-    connect(kestil, &Kestil::updateFailed, this, &MainWindow::onUpdateFailed);
-    connect(kestil, &Kestil::dfuUnavailable, this, &MainWindow::onDFUUnavailable);
-    connect(kestil, &Kestil::dfuDriverMissing, this, &MainWindow::onDfuDriverMissing);
-    connect(kestil, &Kestil::configurationChange, this, &MainWindow::onKestilParameterChange);
-    connect(kestil, &Kestil::dfuFlashProgress, this, &MainWindow::onDFUFlashProgress);
-    connect(kestil, &Kestil::transferInterrupted, this, &MainWindow::onTransferInterrupted);
+    (virtualDevice ? virtualKestil : kestil) = device;
+    (virtualDevice ? virtualKestilData : kestilData) = data;
+    (virtualDevice ? virtualConfigModel : kestilConfigModel) = configModel;
+    (virtualDevice ? virtualPadModel : kestilPadModel) = padModel;
+    (virtualDevice ? virtualSetlistModel : kestilSetlistModel) = setlistModel;
+    (virtualDevice ? virtualPadDelegate : kestilPadDelegate) = padDelegate;
+    (virtualDevice ? virtualSetlistDelegate : kestilSetlistDelegate) = setlistDelegate;
 }
 
 void MainWindow::connectButtonsByName()
 {
-    const struct {
+    const struct
+    {
         QObject *sender;
         const char *slot;
     } clicks[] = {
@@ -251,23 +236,24 @@ void MainWindow::prepareImages()
     loadIcon(ui->push_updateSetlist, QStringLiteral(":/icons/configuration.png"), 5);
     ui->progressBar->hide();
     ui->progressBar->setTextVisible(false);
-    for (QWidget *hidden : {static_cast<QWidget *>(ui->label_flashPercent),
-                            static_cast<QWidget *>(ui->label_connect_usbb),
-                            static_cast<QWidget *>(ui->push_moveUp),
-                            static_cast<QWidget *>(ui->push_moveDown)})
+    for (QWidget *hidden :
+         {static_cast<QWidget *>(ui->label_flashPercent),
+          static_cast<QWidget *>(ui->label_connect_usbb), static_cast<QWidget *>(ui->push_moveUp),
+          static_cast<QWidget *>(ui->push_moveDown)})
         hidden->hide();
 
     // Pictures that fill their button's height.
-    const struct {
+    const struct
+    {
         QPushButton *button;
         const char *path;
     } pictures[] = {{ui->push_nivlenLogo, ":/icons/nivlen.png"},
                     {ui->push_moveUp, ":/icons/up.png"},
                     {ui->push_moveDown, ":/icons/down.png"}};
     for (const auto &picture : pictures) {
-        const QPixmap pixmap = QPixmap(QString::fromLatin1(picture.path))
-                                   .scaledToHeight(picture.button->height(),
-                                                   Qt::SmoothTransformation);
+        const QPixmap pixmap =
+            QPixmap(QString::fromLatin1(picture.path))
+                .scaledToHeight(picture.button->height(), Qt::SmoothTransformation);
         picture.button->setIconSize(picture.button->size());
         picture.button->setIcon(QIcon(pixmap));
     }
@@ -286,7 +272,8 @@ void MainWindow::prepareImages()
 // The style sheet selects on these names; several widgets share one.
 void MainWindow::applyStyleNames()
 {
-    const struct {
+    const struct
+    {
         QList<QWidget *> widgets;
         const char *name; // nullptr: the form's name stays
     } names[] = {
@@ -308,8 +295,7 @@ void MainWindow::applyStyleNames()
           ui->push_debug},
          nullptr},
         {{ui->leftWidget}, "left_widget"},
-        {{ui->label_status_connected, ui->label_status_connection, ui->label_kestil},
-         "left_label"},
+        {{ui->label_status_connected, ui->label_status_connection, ui->label_kestil}, "left_label"},
         {{ui->push_nivlenLogo}, "helpinfo"},
         {{ui->topWidget}, "top_widget"},
         {{ui->label_top}, "top_label"},
@@ -370,8 +356,7 @@ void MainWindow::onClick_setInterfaceMode()
 
 void MainWindow::onClick_help()
 {
-    const QString address =
-        QSettings().value(helpUrlSetting, defaultHelpUrl).toString().trimmed();
+    const QString address = QSettings().value(helpUrlSetting, defaultHelpUrl).toString().trimmed();
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
@@ -401,8 +386,8 @@ int MainWindow::popMessageBox(const QString &title, const QString &text, QMessag
     return box.exec();
 }
 
-QString MainWindow::chooseFile(FileDialogKind kind, const QString &caption,
-                               const QString &folder, const QString &filter)
+QString MainWindow::chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
+                               const QString &filter)
 {
     if (fileChooser)
         return fileChooser(kind, caption, folder, filter);

@@ -49,9 +49,8 @@ public:
 
     // Seams: every message box and file dialog of the window goes through these, so a test
     // answers them. Empty functions mean the real box and the platform's dialog.
-    using MessageBoxHook =
-        std::function<int(const QString &title, const QString &text, QMessageBox::Icon icon,
-                          int buttons)>;
+    using MessageBoxHook = std::function<int(const QString &title, const QString &text,
+                                             QMessageBox::Icon icon, int buttons)>;
     enum class FileDialogKind { Open, Save };
     // Returns the chosen path, or an empty text when cancelled.
     using FileChooser = std::function<QString(FileDialogKind kind, const QString &caption,
@@ -137,12 +136,18 @@ public:
     QString droppedPackagePath;
 
     QTimer *epochTimer = nullptr;
+    // The refresh is setting the configuration widgets: their changes are not edits.
+    bool showingParams = false;
 
     void setTableViewColumnWidth();
     bool loadFile(const QString &path);
-    bool saveBinaryAndManifest(QByteArray &binary, QJsonDocument &manifest);
+    // Writes a split package's "manifest.json" and "binary.bin" into folder, both or neither.
+    bool saveBinaryAndManifest(const QByteArray &binary, const QByteArray &manifest,
+                               const QString &folder);
     QList<bool> selectSetlistInformation(const setlist &list);
-    QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode);
+    // In append mode, cancelled (when given) tells that the user neither appended nor replaced.
+    QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode,
+                                       bool *cancelled = nullptr);
     void exportAllInJson(bool setlists, bool pads, bool config);
 
     // The file name whose drop reveals the Debug page (setting, with its default).

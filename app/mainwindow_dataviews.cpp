@@ -83,7 +83,7 @@ void setViewModel(QAbstractItemView *view, QAbstractItemModel *model)
 void MainWindow::onParamChange(QVariant value)
 {
     Q_UNUSED(value);
-    if (dataMode != 0)
+    if (dataMode != 0 || showingParams)
         return;
     virtualKestil->transferConfiguration(paramsFromWidgets(virtualKestilData->config));
 }
@@ -96,7 +96,7 @@ ConfigParams MainWindow::paramsFromWidgets(const ConfigParams &stored) const
     ConfigParams params = stored;
     const auto fromCombo = [](const QComboBox *combo, quint32 storedValue) {
         const int index = combo->currentIndex();
-        return index == shownIndex(combo, storedValue) ? storedValue : quint32(index);
+        return index < 0 || index == shownIndex(combo, storedValue) ? storedValue : quint32(index);
     };
     params.displayMode = fromCombo(ui->combo_altDisplay, stored.displayMode);
     params.mode = fromCombo(ui->combo_mode, stored.mode);

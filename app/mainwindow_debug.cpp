@@ -1,16 +1,237 @@
+// Debug page: serial number and date code, test mode, merge and split of firmware packages,
+// and the files dropped on the window.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "filemanager.h"
 #include "kestil.h"
+#include "utils.h"
 
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QUrl>
 
-void MainWindow::dragEnterEvent(QDragEnterEvent *event) { QMainWindow::dragEnterEvent(event); }
-void MainWindow::dropEvent(QDropEvent *event) { QMainWindow::dropEvent(event); }
-void MainWindow::onEpochTimerTimeout() {}
-void MainWindow::onClick_setSNAndCode() {}
-void MainWindow::onClick_startTestMode() {}
-void MainWindow::onClick_mergeBinary() {}
-void MainWindow::onClick_unmergeBinary() {}
-bool MainWindow::saveBinaryAndManifest(QByteArray &binary, QJsonDocument &manifest) { Q_UNUSED(binary); Q_UNUSED(manifest); return false; }
+namespace {
+
+const QString IMAGE_SUFFIX = QStringLiteral("bin");
+const QString HEX_SUFFIX = QStringLiteral("hex");
+const QString MANIFEST_SUFFIX = QStringLiteral("json");
+const QString PACKAGE_SUFFIX = QStringLiteral("kbf");
+const QString MANIFEST_FILE_NAME = QStringLiteral("manifest.json");
+const QString BINARY_FILE_NAME = QStringLiteral("binary.bin");
+
+const QString MERGE_MISSING_TITLE = QStringLiteral("Merge not possible");
+const QString MERGE_MISSING_TEXT =
+    QStringLiteral("<p align='center'>Drop %1 on the window first.</p>");
+const QString MERGE_SAME_TEXT =
+    QStringLiteral("<p align='center'>The merged file cannot replace the image or the manifest it "
+                   "is made of.<br>Choose another name.</p>");
+const QString MERGE_FAILED_TITLE = QStringLiteral("Merge failed");
+const QString MERGE_FAILED_TEXT =
+    QStringLiteral("<p align='center'>The merged file could not be written.<br>The log tells "
+                   "why.</p>");
+const QString SPLIT_MISSING_TITLE = QStringLiteral("Split not possible");
+const QString SPLIT_MISSING_TEXT =
+    QStringLiteral("<p align='center'>Drop a firmware package (.kbf) on the window first.</p>");
+const QString SPLIT_FAILED_TITLE = QStringLiteral("Split failed");
+const QString SPLIT_UNREADABLE_TEXT = QStringLiteral(
+    "<p align='center'>The package was not split, so nothing was written.<br>%1</p>");
+const QString SPLIT_UNWRITTEN_TEXT =
+    QStringLiteral("<p align='center'>%1 and %2 could not be written to<br>%3</p>");
+const QString SPLIT_REPLACE_TITLE = QStringLiteral("Replace files?");
+const QString SPLIT_REPLACE_TEXT =
+    QStringLiteral("<p align='center'>%1 already in<br>%2<br>Replace with the parts of the "
+                   "package?</p>");
+const QString SPLIT_DONE_TITLE = QStringLiteral("Package split");
+const QString SPLIT_DONE_TEXT =
+    QStringLiteral("<p align='center'>%1 and %2 were written to<br>%3</p>");
+
+// Paths are shown as typed, never as markup, and shortened in the middle to fit.
+void showPath(QLabel *label, const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(label->fontMetrics().elidedText(shown, Qt::ElideMiddle, label->width()));
+    label->setToolTip(QStringLiteral("<qt>") + shown.toHtmlEscaped() + QStringLiteral("</qt>"));
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+quint32 currentEpochSeconds()
+{
+    return quint32(QDateTime::currentMSecsSinceEpoch() / 1000);
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        // Only regular files are read: a pipe would never end, and other suffixes may be huge.
+        if (info.isFile()) {
+            const QString suffix = info.suffix();
+            if (suffix == IMAGE_SUFFIX || suffix == HEX_SUFFIX) {
+                droppedBinaryPath = path;
+                showPath(ui->label_binary_filename, path);
+                ui->line_crc32->setText(QString::number(calculateCRC32(path)));
+                // No reader turns Intel HEX text into image bytes, so a hex file is not loaded.
+                if (suffix == IMAGE_SUFFIX && !ui->push_debug->isHidden())
+                    loadFile(path);
+            } else if (suffix == MANIFEST_SUFFIX) {
+                droppedJsonPath = path;
+                showPath(ui->label_json_filename, path);
+            } else if (suffix == PACKAGE_SUFFIX) {
+                droppedPackagePath = path;
+                showPath(ui->label_kbf_filename, path);
+                loadFile(path);
+            }
+        }
+        if (info.fileName() == revealName())
+            ui->push_debug->show();
+    }
+    event->acceptProposedAction();
+}
+
+void MainWindow::onEpochTimerTimeout()
+{
+    epochSeconds = currentEpochSeconds();
+    epochShown = true;
+    ui->label_unix_time->setText(QString::number(epochSeconds));
+}
+
+void MainWindow::onClick_setSNAndCode()
+{
+    const int serialNumber = ui->spinbox_sn->value();
+    ui->spinbox_sn->setValue(serialNumber + 1);
+    // The unsigned seconds kept with the label: its text read as a signed 32-bit number would
+    // give 0 from 2038 on.
+    const quint32 dateCode = epochShown ? epochSeconds : currentEpochSeconds();
+    kestil->setSerialNumber(quint32(serialNumber));
+    kestil->setDateCode(dateCode);
+}
+
+void MainWindow::onClick_startTestMode()
+{
+    kestil->startTestMode();
+}
+
+void MainWindow::onClick_mergeBinary()
+{
+    QStringList missing;
+    if (droppedBinaryPath.isEmpty())
+        missing.append(QStringLiteral("an image (.bin)"));
+    if (droppedJsonPath.isEmpty())
+        missing.append(QStringLiteral("a manifest (.json)"));
+    if (!missing.isEmpty()) {
+        popMessageBox(MERGE_MISSING_TITLE,
+                      MERGE_MISSING_TEXT.arg(missing.join(QStringLiteral(" and "))),
+                      QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+
+    const QString chosen = chooseFile(FileDialogKind::Save, QStringLiteral("Create merged file"),
+                                      lastDirectory, QStringLiteral("KBF File (*.kbf)"));
+    if (chosen.isEmpty())
+        return;
+    const QString output =
+        QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".kbf") : chosen;
+    if (sameFile(output, droppedBinaryPath) || sameFile(output, droppedJsonPath)) {
+        popMessageBox(MERGE_MISSING_TITLE, MERGE_SAME_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (!FileManager::mergeFiles(droppedBinaryPath, droppedJsonPath, output))
+        popMessageBox(MERGE_FAILED_TITLE, MERGE_FAILED_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void MainWindow::onClick_unmergeBinary()
+{
+    if (droppedPackagePath.isEmpty()) {
+        popMessageBox(SPLIT_MISSING_TITLE, SPLIT_MISSING_TEXT, QMessageBox::Warning,
+                      QMessageBox::Ok);
+        return;
+    }
+    // The manifest's own bytes and the whole image: merged again they give the same package.
+    QByteArray manifest;
+    QByteArray image;
+    QString reason;
+    if (!FileManager::splitPackage(droppedPackagePath, manifest, image, &reason)) {
+        popMessageBox(SPLIT_FAILED_TITLE, SPLIT_UNREADABLE_TEXT.arg(escaped(reason)),
+                      QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    saveBinaryAndManifest(image, manifest, QFileInfo(droppedPackagePath).absolutePath());
+}
+
+bool MainWindow::saveBinaryAndManifest(const QByteArray &binary, const QByteArray &manifest,
+                                       const QString &folder)
+{
+    const QDir dir(folder);
+    const QString manifestPath = dir.filePath(MANIFEST_FILE_NAME);
+    const QString binaryPath = dir.filePath(BINARY_FILE_NAME);
+    const QString shownFolder = escaped(QDir::toNativeSeparators(dir.absolutePath()));
+
+    QStringList present;
+    for (const QString &path : {manifestPath, binaryPath}) {
+        if (QFileInfo::exists(path))
+            present.append(QFileInfo(path).fileName());
+    }
+    if (!present.isEmpty()) {
+        const QString what = present.size() == 1
+                                 ? present.first() + QStringLiteral(" is")
+                                 : present.join(QStringLiteral(" and ")) + QStringLiteral(" are");
+        if (popMessageBox(SPLIT_REPLACE_TITLE, SPLIT_REPLACE_TEXT.arg(what, shownFolder),
+                          QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    }
+
+    // Both parts are complete on disk before either replaces a file. QSaveFile commits even
+    // when its buffer failed to reach the disk, so the flushes are checked first.
+    QSaveFile manifestFile(manifestPath);
+    QSaveFile binaryFile(binaryPath);
+    const bool manifestWritten = manifestFile.open(QIODevice::WriteOnly) &&
+                                 manifestFile.write(manifest) == manifest.size() &&
+                                 manifestFile.flush();
+    if (!manifestWritten)
+        qDebug() << "Failed to open file for writing:" << manifestPath;
+    const bool binaryWritten = manifestWritten && binaryFile.open(QIODevice::WriteOnly) &&
+                               binaryFile.write(binary) == binary.size() && binaryFile.flush();
+    if (manifestWritten && !binaryWritten)
+        qDebug() << "Failed to open binary file for writing:" << binaryPath;
+    if (!binaryWritten || !manifestFile.commit() || !binaryFile.commit()) {
+        popMessageBox(SPLIT_FAILED_TITLE,
+                      SPLIT_UNWRITTEN_TEXT.arg(MANIFEST_FILE_NAME, BINARY_FILE_NAME, shownFolder),
+                      QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    popMessageBox(SPLIT_DONE_TITLE,
+                  SPLIT_DONE_TEXT.arg(MANIFEST_FILE_NAME, BINARY_FILE_NAME, shownFolder),
+                  QMessageBox::Information, QMessageBox::Ok);
+    return true;
+}

@@ -1,11 +1,361 @@
+// Import, export and PDF commands: the exchange file and the printed setlist.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "choicedialog.h"
+#include "filemanager.h"
 #include "kestil.h"
 
-void MainWindow::onClick_exportJson() {}
-void MainWindow::exportAllInJson(bool setlists, bool pads, bool config) { Q_UNUSED(setlists); Q_UNUSED(pads); Q_UNUSED(config); }
-void MainWindow::onClick_importJson() {}
-void MainWindow::onClick_exportSetlistToPDF() {}
-QList<setlist> MainWindow::selectSetlistDialog(QList<setlist> candidates, bool appendMode) { Q_UNUSED(candidates); Q_UNUSED(appendMode); return {}; }
-QList<bool> MainWindow::selectSetlistInformation(const setlist &list) { Q_UNUSED(list); return {false, false, false}; }
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <memory>
+
+namespace {
+
+const QString INFORMATION_TITLE = QStringLiteral("Select information to export");
+const QString EXCHANGE_FILTER = QStringLiteral("ANC Files (*.anc)");
+const QString EXCHANGE_SUFFIX = QStringLiteral("anc");
+const QString PDF_FILTER = QStringLiteral("PDF File (*.pdf)");
+const QString PDF_SUFFIX = QStringLiteral("pdf");
+const QString PDF_FALLBACK_NAME = QStringLiteral("setlist");
+
+const QString OPEN_FAILED_TITLE = QStringLiteral("Fail opening the file");
+const QString OPEN_FAILED_TEXT =
+    QStringLiteral("The file won't open. Free the resource and retry.");
+const QString WRITE_FAILED_TITLE = QStringLiteral("Fail writing the file");
+const QString EXPORT_WRITE_FAILED_TEXT =
+    QStringLiteral("<p align='center'>The file could not be written, so it was left as it "
+                   "was.<br>Check the free space and retry.</p>");
+const QString PDF_WRITE_FAILED_TEXT =
+    QStringLiteral("<p align='center'>The setlist could not be printed to the PDF file.<br>Check "
+                   "the free space and retry.</p>");
+const QString INVALID_FILE_TITLE = QStringLiteral("Invalid file");
+const QString INVALID_FILE_TEXT = QStringLiteral("File does not contain setlists, pads or config");
+const QString LEFT_OUT_TITLE = QStringLiteral("Setlists left out");
+const QString LEFT_OUT_TEXT =
+    QStringLiteral("<p align='center'>No more than %1 setlists are kept, so these were left "
+                   "out:<br>%2</p>");
+
+// A whole exchange file (ten setlists of 120 tracks and 80 pads) stays far below this. A larger
+// one is refused before parsing, which would hold the window for seconds and gigabytes.
+constexpr qint64 MAX_EXCHANGE_FILE_SIZE = 4 * 1024 * 1024;
+constexpr qsizetype MAX_SELECTED_SETLISTS = 9;
+constexpr qsizetype EXCHANGE_PAD_COUNT = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
+// How far from the end a whole PDF carries its end marker.
+constexpr qsizetype PDF_TRAILER_REACH = 64;
+
+// Qt's own file dialogs on Linux add no suffix to a name typed without one.
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + suffix : path;
+}
+
+// A setlist name as a file name in the last folder: never a path elsewhere, never hidden.
+QString fileNameFromSetlist(QString name)
+{
+    name.remove(QLatin1Char('/'));
+    name.remove(QLatin1Char('\\'));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.isEmpty() ? PDF_FALLBACK_NAME : name;
+}
+
+// The printer reports no write error, so the result is judged by its first and last bytes.
+bool isWholePdf(const QByteArray &bytes)
+{
+    return bytes.startsWith("%PDF-") && bytes.right(PDF_TRAILER_REACH).contains("%%EOF");
+}
+
+// QSaveFile commits even when its buffer failed to reach the disk, so the flush is checked
+// first: after a short write the file is never committed and the old one stays.
+bool writeAndCommit(QSaveFile &file, const QByteArray &bytes)
+{
+    return file.write(bytes) == bytes.size() && file.flush() && file.commit();
+}
+
+// Prints into a scratch file and puts the sheet in place only once it is whole, so a failed
+// print leaves an older file as it was.
+bool printSetlist(const QString &path, const setlist &list, const QList<bool> &columns)
+{
+    QTemporaryFile scratch(QDir::temp().filePath(QStringLiteral("NivlenConfigurator-XXXXXX.pdf")));
+    if (!scratch.open())
+        return false;
+    scratch.close();
+    FileManager::exportSetlistToPDF(scratch.fileName(), list, columns.value(0), columns.value(1),
+                                    columns.value(2));
+    QFile printed(scratch.fileName());
+    if (!printed.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = printed.readAll();
+    if (!isWholePdf(bytes)) {
+        qWarning() << "The printed setlist is incomplete:" << bytes.size() << "bytes";
+        return false;
+    }
+    QSaveFile target(path);
+    return target.open(QIODevice::WriteOnly) && writeAndCommit(target, bytes);
+}
+
+} // namespace
+
+void MainWindow::onClick_exportJson()
+{
+    const bool haveSetlists = !virtualKestilData->setlists.isEmpty();
+    std::unique_ptr<ChoiceDialog> dialog(
+        ChoiceDialog::informationDialog(INFORMATION_TITLE,
+                                        {{QStringLiteral("Setlists"), haveSetlists, haveSetlists},
+                                         {QStringLiteral("Pads"), true, true},
+                                         {QStringLiteral("Config"), true, true}},
+                                        styleSheet));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const QList<bool> parts = dialog->states();
+    dialog.reset();
+    if (parts.contains(true))
+        exportAllInJson(parts.at(0), parts.at(1), parts.at(2));
+}
+
+void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
+{
+    if (!setlists && !pads && !config)
+        return;
+    if (!currentData) {
+        qWarning() << "Kestil Data pointer null";
+        return;
+    }
+
+    QJsonObject setlistPart;
+    if (setlists) {
+        if (currentData->setlists.isEmpty()) {
+            popMessageBox(QStringLiteral("No setlist"),
+                          QStringLiteral("Empty setlist will not be exported"),
+                          QMessageBox::Warning, QMessageBox::Ok);
+        } else {
+            const QList<setlist> chosen = selectSetlistDialog(currentData->setlists, false);
+            if (chosen.isEmpty())
+                popMessageBox(QStringLiteral("No setlist to export"),
+                              QStringLiteral("Setlist export discarded."), QMessageBox::Warning,
+                              QMessageBox::Ok);
+            else
+                setlistPart = FileManager::formatSetlistToJSON(chosen);
+        }
+    }
+
+    QJsonObject padPart;
+    if (pads)
+        padPart = FileManager::formatPadsToJSON(currentData->pads);
+
+    // The page as edited; a widget that cannot show its stored value keeps that value.
+    QJsonObject configPart;
+    if (config) {
+        const ConfigParams params = paramsFromWidgets(currentData->config);
+        configPart = {{QStringLiteral("mode"), qint64(params.mode)},
+                      {QStringLiteral("displayMode"), qint64(params.displayMode)},
+                      {QStringLiteral("brightness"), qint64(params.brightness)},
+                      {QStringLiteral("theme"), qint64(params.theme)},
+                      {QStringLiteral("midiIn"), params.midiIn ? 1 : 0}};
+    }
+
+    const QString chosen =
+        chooseFile(FileDialogKind::Save, QStringLiteral("Export"), lastDirectory, EXCHANGE_FILTER);
+    if (chosen.isEmpty())
+        return;
+    const QString path = withSuffix(chosen, EXCHANGE_SUFFIX);
+    lastDirectory = QFileInfo(path).absolutePath();
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        popMessageBox(OPEN_FAILED_TITLE, OPEN_FAILED_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    const QJsonObject root{{QStringLiteral("setlists"), setlistPart},
+                           {QStringLiteral("pads"), padPart},
+                           {QStringLiteral("config"), configPart}};
+    if (!writeAndCommit(file, QJsonDocument(root).toJson(QJsonDocument::Indented))) {
+        qWarning() << "Export not written:" << path << file.errorString();
+        popMessageBox(WRITE_FAILED_TITLE, EXPORT_WRITE_FAILED_TEXT, QMessageBox::Warning,
+                      QMessageBox::Ok);
+    }
+}
+
+void MainWindow::onClick_importJson()
+{
+    const QString path =
+        chooseFile(FileDialogKind::Open, QStringLiteral("Import"), lastDirectory, EXCHANGE_FILTER);
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    lastDirectory = info.absolutePath();
+
+    // Opening a pipe for reading would wait for a writer.
+    if (info.exists() && !info.isFile()) {
+        popMessageBox(INVALID_FILE_TITLE, INVALID_FILE_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        popMessageBox(OPEN_FAILED_TITLE, OPEN_FAILED_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    const qint64 size = file.size();
+    file.close();
+    if (size > MAX_EXCHANGE_FILE_SIZE) {
+        qWarning() << "Exchange file too large:" << path << size;
+        popMessageBox(INVALID_FILE_TITLE, INVALID_FILE_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+
+    QList<setlist> setlists;
+    const bool setlistsUsable =
+        FileManager::importSetlistInJSON(path, setlists) && !setlists.isEmpty();
+    QList<pad> pads;
+    const bool padsUsable =
+        FileManager::importPadsInJSON(path, pads) && pads.size() == EXCHANGE_PAD_COUNT;
+    // The reader sets only the keys the file has: the others keep the computer-side values.
+    ConfigParams config = virtualKestilData->config;
+    const bool configUsable = FileManager::importConfigInJSON(path, config);
+    if (!setlistsUsable && !padsUsable && !configUsable) {
+        popMessageBox(INVALID_FILE_TITLE, INVALID_FILE_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+
+    std::unique_ptr<ChoiceDialog> dialog(ChoiceDialog::informationDialog(
+        INFORMATION_TITLE,
+        {{QStringLiteral("Setlists"), setlistsUsable, setlistsUsable},
+         {QStringLiteral("Pads"), padsUsable, padsUsable},
+         {QStringLiteral("Config"), configUsable, configUsable}},
+        styleSheet));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const QList<bool> parts = dialog->states();
+    dialog.reset();
+
+    if (parts.at(0)) {
+        bool cancelled = false;
+        const QList<setlist> kept = selectSetlistDialog(setlists, true, &cancelled);
+        if (!cancelled)
+            virtualKestil->transferSetlist(kept);
+    }
+    if (parts.at(1))
+        virtualKestil->transferPads(pads);
+    if (parts.at(2))
+        virtualKestil->transferConfiguration(config);
+    updateUX();
+}
+
+void MainWindow::onClick_exportSetlistToPDF()
+{
+    if (currentData->setlists.isEmpty())
+        return;
+    const int index = ui->tabWidget_setlist->currentIndex();
+    if (index < 0 || index >= currentData->setlists.size()) {
+        qWarning() << "No setlist for the current tab" << index;
+        return;
+    }
+    const setlist list = currentData->setlists.at(index);
+    qDebug() << list.name;
+    if (list.tracks.isEmpty()) {
+        popMessageBox(QStringLiteral("Empty setlist"),
+                      QStringLiteral("The setlist does not contains tracks"), QMessageBox::Warning,
+                      QMessageBox::Ok);
+        return;
+    }
+
+    const QList<bool> columns = selectSetlistInformation(list);
+    const QString chosen =
+        chooseFile(FileDialogKind::Save, QStringLiteral("Export setlist"),
+                   lastDirectory + QLatin1Char('/') + fileNameFromSetlist(list.name), PDF_FILTER);
+    if (chosen.isEmpty())
+        return;
+    const QString path = withSuffix(chosen, PDF_SUFFIX);
+    lastDirectory = QFileInfo(path).absolutePath();
+
+    const bool existed = QFileInfo::exists(path);
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadWrite)) {
+        popMessageBox(QStringLiteral("File already opened by another application"),
+                      QStringLiteral("Close the file first and retry."), QMessageBox::Warning,
+                      QMessageBox::Ok);
+        return;
+    }
+    probe.close();
+
+    if (!printSetlist(path, list, columns)) {
+        // The probe made an empty file; nothing of it should stay.
+        if (!existed)
+            QFile::remove(path);
+        popMessageBox(WRITE_FAILED_TITLE, PDF_WRITE_FAILED_TEXT, QMessageBox::Warning,
+                      QMessageBox::Ok);
+    }
+}
+
+QList<bool> MainWindow::selectSetlistInformation(const setlist &list)
+{
+    const QList<bool> trackNamesOnly{false, false, false};
+    // Only these types' tracks carry BPM, key and length.
+    if (list.type != MODES_ABLETON && list.type != MODES_REAPER)
+        return trackNamesOnly;
+    std::unique_ptr<ChoiceDialog> dialog(ChoiceDialog::informationDialog(
+        INFORMATION_TITLE,
+        {{QStringLiteral("BPM")}, {QStringLiteral("Key")}, {QStringLiteral("Length")}},
+        styleSheet));
+    if (dialog->exec() != QDialog::Accepted)
+        return trackNamesOnly;
+    return dialog->states();
+}
+
+QList<setlist> MainWindow::selectSetlistDialog(QList<setlist> candidates, bool appendMode,
+                                               bool *cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    if (candidates.isEmpty())
+        return {};
+
+    QStringList names;
+    for (const setlist &candidate : std::as_const(candidates))
+        names.append(candidate.name);
+    std::unique_ptr<ChoiceDialog> dialog(
+        ChoiceDialog::setlistDialog(names, appendMode, styleSheet));
+    const int result = dialog->exec();
+    const QList<bool> ticked = dialog->states();
+    dialog.reset();
+
+    QList<setlist> chosen;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (ticked.value(i))
+            chosen.append(candidates.at(i));
+    }
+
+    // Only Replace replaces: Escape or closing must not wipe the computer-side setlists.
+    QList<setlist> kept;
+    if (appendMode) {
+        if (result == QDialog::Accepted) {
+            kept = virtualKestilData->setlists;
+        } else if (result != ChoiceDialog::RESULT_FIRST_EXTRA) {
+            if (cancelled)
+                *cancelled = true;
+            return virtualKestilData->setlists;
+        }
+    }
+
+    // Setlists already on the computer are never dropped; the chosen ones fill what room is left.
+    const qsizetype room = qMax<qsizetype>(0, MAX_SELECTED_SETLISTS - kept.size());
+    if (chosen.size() > room) {
+        QStringList leftOut;
+        for (qsizetype i = room; i < chosen.size(); ++i)
+            leftOut.append(escaped(chosen.at(i).name));
+        chosen.resize(room);
+        popMessageBox(
+            LEFT_OUT_TITLE,
+            LEFT_OUT_TEXT.arg(MAX_SELECTED_SETLISTS).arg(leftOut.join(QStringLiteral(", "))),
+            QMessageBox::Warning, QMessageBox::Ok);
+    }
+    return kept + chosen;
+}

@@ -11,7 +11,8 @@
 #include <iterator>
 
 namespace {
-struct StatusLook {
+struct StatusLook
+{
     const char *icon;
     const char *text;
 };
@@ -30,21 +31,18 @@ void MainWindow::updateUX()
     const bool dataPage = page == PAGE_SETLISTS || page == PAGE_PADS || page == PAGE_CONFIG;
 
     // Editing happens on the computer side only.
-    for (QWidget *editor : {static_cast<QWidget *>(ui->combo_altDisplay),
-                            static_cast<QWidget *>(ui->combo_mode),
-                            static_cast<QWidget *>(ui->radio_day),
-                            static_cast<QWidget *>(ui->radio_night),
-                            static_cast<QWidget *>(ui->spinbox_brightness),
-                            static_cast<QWidget *>(ui->check_midiIn),
-                            static_cast<QWidget *>(ui->tableView_pads),
-                            static_cast<QWidget *>(ui->tableView_setlist)})
+    for (QWidget *editor :
+         {static_cast<QWidget *>(ui->combo_altDisplay), static_cast<QWidget *>(ui->combo_mode),
+          static_cast<QWidget *>(ui->radio_day), static_cast<QWidget *>(ui->radio_night),
+          static_cast<QWidget *>(ui->spinbox_brightness), static_cast<QWidget *>(ui->check_midiIn),
+          static_cast<QWidget *>(ui->tableView_pads),
+          static_cast<QWidget *>(ui->tableView_setlist)})
         editor->setEnabled(computerView);
     ui->push_addSetlist->setVisible(computerView);
     ui->push_updateSetlist->setVisible(computerView && ui->tabWidget_setlist->count() > 0);
 
     ui->label_filename->setText(loadedFileName);
-    ui->push_flash->setEnabled(firmwareLoaded &&
-                               (state == Kestil::SPARE || state == Kestil::DFU));
+    ui->push_flash->setEnabled(firmwareLoaded && (state == Kestil::SPARE || state == Kestil::DFU));
 
     // The bar keeps the last progress report while the flash lasts; it starts from 0 because
     // every refresh outside a flash resets it.
@@ -95,18 +93,21 @@ void MainWindow::updateUX()
         ui->label_status_connection->setText(QString::fromLatin1(look.text));
     }
 
-    // All five values are taken before the first widget changes: in the computer view each
-    // widget change stores the widgets back into the data set.
+    // All five values are taken before the first widget changes, and the changes made here are
+    // not stored back: a widget that cannot show a value (an index outside its list, a
+    // brightness beyond its range) would otherwise replace it with what it shows.
     const ConfigParams params = currentData->config;
+    showingParams = true;
     ui->combo_altDisplay->setCurrentIndex(shownIndex(ui->combo_altDisplay, params.displayMode));
     ui->combo_mode->setCurrentIndex(shownIndex(ui->combo_mode, params.mode));
     ui->spinbox_brightness->setValue(int(qMin<quint32>(params.brightness, INT_MAX)));
     ui->radio_day->setChecked(params.theme != 0);
     ui->radio_night->setChecked(params.theme == 0);
     ui->check_midiIn->setChecked(params.midiIn);
+    showingParams = false;
 
-    for (QWidget *info : {ui->label_SN, ui->label_datecode, ui->label_FW_version,
-                          ui->label_HW_version})
+    for (QWidget *info :
+         {ui->label_SN, ui->label_datecode, ui->label_FW_version, ui->label_HW_version})
         info->setVisible(connected);
     if (connected) {
         ui->label_SN->setText(QStringLiteral("Serial number: %1").arg(kestilData->serialNumber));
@@ -129,7 +130,7 @@ void MainWindow::updateUX()
 
     moveArrowsUXUpdate();
 
-    static const char *const titles[] = {"HOME", "UPDATE", "SETLISTS",
+    static const char *const titles[] = {"HOME", "UPDATE",        "SETLISTS",
                                          "PADS", "CONFIGURATION", "DEBUG"};
     if (page >= 0 && page < int(std::size(titles)))
         ui->label_top->setText(QString::fromLatin1(titles[page]));
@@ -137,13 +138,12 @@ void MainWindow::updateUX()
         ui->push_exportSetlistToPDF->setVisible(!currentData->setlists.isEmpty());
 
     const bool onUpdatePage = page == PAGE_UPDATE;
-    for (QWidget *bar : {static_cast<QWidget *>(ui->push_setlists),
-                         static_cast<QWidget *>(ui->push_pads),
-                         static_cast<QWidget *>(ui->push_configuration),
-                         static_cast<QWidget *>(ui->push_switchToComputer),
-                         static_cast<QWidget *>(ui->push_transfer),
-                         static_cast<QWidget *>(ui->label_transfer),
-                         static_cast<QWidget *>(ui->push_switchToKestil)})
+    for (QWidget *bar :
+         {static_cast<QWidget *>(ui->push_setlists), static_cast<QWidget *>(ui->push_pads),
+          static_cast<QWidget *>(ui->push_configuration),
+          static_cast<QWidget *>(ui->push_switchToComputer),
+          static_cast<QWidget *>(ui->push_transfer), static_cast<QWidget *>(ui->label_transfer),
+          static_cast<QWidget *>(ui->push_switchToKestil)})
         bar->setVisible(!onUpdatePage);
 
     ui->label_readOnly->setVisible(dataPage && !computerView);
@@ -175,7 +175,8 @@ void MainWindow::updateUX()
     if (!connected)
         incompatibility = QStringLiteral("Kestil not connected");
     else if (firmware > lastUnretrievedFirmware)
-        incompatibility = QStringLiteral("Kestil firmware version not compatible with Configurator");
+        incompatibility =
+            QStringLiteral("Kestil firmware version not compatible with Configurator");
     else
         incompatibility = QStringLiteral("Version not yet retrieved from Kestil...");
     ui->label_configuratorIncompatibility->setText(incompatibility);
@@ -183,12 +184,11 @@ void MainWindow::updateUX()
     ui->label_configuratorIncompatibility->setVisible(dataPage && !computerView && !compatible);
 
     const bool dataShown = compatible || computerView;
-    for (QWidget *view : {static_cast<QWidget *>(ui->tabWidget_setlist),
-                          static_cast<QWidget *>(ui->tabWidget_pad),
-                          static_cast<QWidget *>(ui->tabWidget_pad_2),
-                          static_cast<QWidget *>(ui->tableView_setlist),
-                          static_cast<QWidget *>(ui->tableView_pads),
-                          static_cast<QWidget *>(ui->groupBox_param)})
+    for (QWidget *view :
+         {static_cast<QWidget *>(ui->tabWidget_setlist), static_cast<QWidget *>(ui->tabWidget_pad),
+          static_cast<QWidget *>(ui->tabWidget_pad_2),
+          static_cast<QWidget *>(ui->tableView_setlist), static_cast<QWidget *>(ui->tableView_pads),
+          static_cast<QWidget *>(ui->groupBox_param)})
         view->setVisible(dataShown);
 
     ui->push_update->setChecked(page == PAGE_UPDATE);
@@ -207,8 +207,8 @@ void MainWindow::updateUX()
             loaded = QStringLiteral("Valid version loaded. Warning - about to downgrade from v") +
                      device + QStringLiteral(" to v") + file;
         else
-            loaded = QStringLiteral("Valid version loaded. Click Update to flash from v") +
-                     device + QStringLiteral(" to v") + file;
+            loaded = QStringLiteral("Valid version loaded. Click Update to flash from v") + device +
+                     QStringLiteral(" to v") + file;
     }
     ui->label_versionLoaded->setText(loaded);
 

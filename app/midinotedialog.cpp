@@ -2,10 +2,10 @@
 
 #include "kestildata.h"
 #include "utils.h"
+#include "windowfunctions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kStyleSheetPath = QStringLiteral(":/stylesheet.css");
 const QString kWindowTitle = QStringLiteral("Custom midi command");
 const QSize kDialogSize(340, 240);
 
@@ -55,11 +54,7 @@ QSpinBox *addSpinRow(QVBoxLayout *layout, const QString &caption, const QString 
 MidiNoteDialog::MidiNoteDialog(const QString &current, bool withActivation, QWidget *parent)
     : QDialog(parent)
 {
-    QFile file(kStyleSheetPath);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        styleSheet = QString::fromUtf8(file.readAll());
-        file.close();
-    }
+    styleSheet = applicationStyleSheet();
 
     auto *layout = new QVBoxLayout(this);
     const midiStatusMessage message =

@@ -1,8 +1,9 @@
 #include "setlistdelegate.h"
 
+#include "fieldtextvalidator.h"
+
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSet>
 #include <QSpinBox>
 
@@ -15,14 +16,12 @@ constexpr int MIDI_VALUE_MAXIMUM = 127;
 constexpr int PERCENT_MAX_LENGTH = 4;
 constexpr int PERCENT_MINIMUM = 0;
 constexpr int PERCENT_MAXIMUM = 100;
-// The device ends each text field with "<", so a name must not contain one.
-const QString NAME_PATTERN = QStringLiteral("[^<]*");
 
 QLineEdit *nameEditor(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setMaxLength(NAME_MAX_LENGTH);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(NAME_PATTERN), edit));
+    edit->setValidator(new FieldTextValidator(edit));
     return edit;
 }
 
@@ -43,11 +42,6 @@ SetlistDelegate::SetlistDelegate(bool readOnly, Modes mode, QObject *parent)
     : QStyledItemDelegate(parent), readOnly(readOnly), mode(mode)
 {
     setObjectName(QStringLiteral("setlistDelegate"));
-}
-
-bool SetlistDelegate::hasFullColumns() const
-{
-    return mode == MODES_ABLETON || mode == MODES_REAPER;
 }
 
 int SetlistDelegate::maxFromColumn(const QAbstractItemModel *model, int excludedRow,
@@ -74,7 +68,7 @@ QVariant SetlistDelegate::getValue(const QModelIndex &index) const
 {
     const QVariant value = index.data(Qt::EditRole);
     const int column = index.column();
-    if (hasFullColumns()) {
+    if (setlistHasTrackDetails(mode)) {
         if (column == 1)
             return value.toInt();
         if (column == 0 || column == 2 || column == 3)
@@ -101,7 +95,7 @@ QWidget *SetlistDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     if (readOnly)
         return nullptr;
     const int column = index.column();
-    if (!hasFullColumns())
+    if (!setlistHasTrackDetails(mode))
         return column == 0 ? nameEditor(parent) : nullptr;
 
     switch (column) {
@@ -126,7 +120,7 @@ void SetlistDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
 {
     const QVariant value = index.data(Qt::EditRole);
     const int column = index.column();
-    if (hasFullColumns()) {
+    if (setlistHasTrackDetails(mode)) {
         if (column == 1 || column == 2) {
             if (auto *spin = qobject_cast<QSpinBox *>(editor))
                 spin->setValue(value.toInt());
@@ -144,7 +138,7 @@ void SetlistDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                    const QModelIndex &index) const
 {
     const int column = index.column();
-    if (hasFullColumns()) {
+    if (setlistHasTrackDetails(mode)) {
         if (column == 1 || column == 2) {
             if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
                 spin->interpretText();

@@ -33,8 +33,6 @@ public slots:
     void onDataChange(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
 private:
-    bool hasFullColumns() const;
-
     bool readOnly;
     Modes mode;
 };

@@ -1,15 +1,15 @@
 #include "setlistdialog.h"
 
+#include "fieldtextvalidator.h"
+#include "windowfunctions.h"
+
 #include <QComboBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
-const QString STYLE_SHEET_PATH = QStringLiteral(":/stylesheet.css");
 constexpr int NAME_MAX_LENGTH = 12;
 constexpr int NAME_MIN_HEIGHT = 30;
 constexpr int BUTTON_MIN_WIDTH = 70;
@@ -18,8 +18,6 @@ constexpr int DIALOG_WIDTH = 380;
 constexpr int DIALOG_HEIGHT = 130;
 // Bank setlists are not made by hand: only the first five types are offered.
 constexpr int OFFERED_TYPE_COUNT = 5;
-// The device ends each text field with "<", so a name must not contain one.
-const QString NAME_PATTERN = QStringLiteral("[^<]*");
 
 QPushButton *dialogButton(const QString &text, QWidget *parent)
 {
@@ -41,15 +39,12 @@ SetlistDialog::SetlistDialog(const setlist &list, bool withDeleteAndDuplicate, Q
 
 void SetlistDialog::init(bool withDeleteAndDuplicate)
 {
-    QFile sheet(STYLE_SHEET_PATH);
-    if (sheet.open(QIODevice::ReadOnly | QIODevice::Text))
-        styleSheet = QString::fromUtf8(sheet.readAll());
+    styleSheet = applicationStyleSheet();
 
     nameEdit = new QLineEdit(this);
     nameEdit->setMaxLength(NAME_MAX_LENGTH);
     nameEdit->setPlaceholderText(QStringLiteral("Enter setlist name"));
-    nameEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(NAME_PATTERN), nameEdit));
+    nameEdit->setValidator(new FieldTextValidator(nameEdit));
     nameEdit->setFocus();
 
     typeCombo = new QComboBox(this);

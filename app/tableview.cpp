@@ -7,17 +7,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
-namespace {
-bool hasFullColumns(Modes mode)
-{
-    return mode == MODES_ABLETON || mode == MODES_REAPER;
-}
-} // namespace
-
 TableView::TableView(Modes mode, QWidget *parent) : QTableView(parent), mode(mode)
 {
     // Number columns are filled by the delegate; the keys leave them alone.
-    skippedColumns = hasFullColumns(mode) ? QList<int>{0, 1, 2, 3} : QList<int>{1};
+    skippedColumns = setlistHasTrackDetails(mode) ? QList<int>{0, 1, 2, 3} : QList<int>{1};
     setVerticalScrollBar(new CustomScrollBar(Qt::Vertical, this));
 }
 
@@ -87,7 +80,7 @@ void TableView::clearCells(const QModelIndexList &cells)
             continue;
         model()->setData(cell, QString(), Qt::EditRole);
         // In the numbered modes a row without a name has no number either.
-        if (!hasFullColumns(mode) && cell.isValid() && cell.column() == 0)
+        if (!setlistHasTrackDetails(mode) && cell.isValid() && cell.column() == 0)
             model()->setData(model()->index(cell.row(), 1, cell.parent()), QString(), Qt::EditRole);
         dataChangedFromKeyPress();
     }

@@ -1,6 +1,7 @@
 #include "windowfunctions.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 
 namespace {
 
+const QString kStyleSheetPath = QStringLiteral(":/stylesheet.css");
 const QString kIconPrefix = QStringLiteral(":/icons/");
 const QString kUnusedIconPrefix = QStringLiteral(":/images/icons/");
 
@@ -44,6 +46,14 @@ QPixmap renderSvg(const QString &svgPath, const QSize &size)
 }
 
 } // namespace
+
+QString applicationStyleSheet()
+{
+    QFile file(kStyleSheetPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
 
 QString modeLogo(int mode)
 {

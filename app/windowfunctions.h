@@ -1,6 +1,7 @@
 #pragma once
 
-// Free helpers that give the window its images and the look of its message boxes.
+// Free helpers that give the window its images, its style sheet and the look of its message
+// boxes.
 // They hold no state and run on the GUI thread. A path that names no resource yields an
 // empty image; nothing is reported.
 
@@ -12,6 +13,10 @@
 class QAbstractButton;
 class QLabel;
 class QMessageBox;
+
+// The application style sheet of the embedded resources; empty when it cannot be read, so the
+// widgets then keep the default look.
+QString applicationStyleSheet();
 
 // ":/icons/" followed by the logo file of a setlist type 0 to 4; ":/icons/" alone otherwise.
 QString modeLogo(int mode);

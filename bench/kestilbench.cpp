@@ -1,7 +1,7 @@
 // kestil-bench: how long a full read and a full write of a Kestil take against the simulated
 // device, how many command round trips they need, and how that compares with the bare round
-// trip of the MIDI path they run on; then the same through the real main window, with the
-// longest stall of its event loop.
+// trip of the MIDI path they run on; then how often the idle program wakes up; then a read and a
+// transfer through the real main window, with the longest stall of its event loop.
 #include "jackfixture.h"
 #include "kestil.h"
 #include "kestilsim.h"
@@ -9,12 +9,15 @@
 #include "ui_mainwindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <RtMidi.h>
@@ -36,6 +39,8 @@ constexpr int connectTimeoutMs = 20000;
 constexpr int conversationTimeoutMs = 300000;
 constexpr int tracksPerSetlist = 120;
 constexpr quint32 compatibleFirmware = 600;
+// Long enough to hold several pings (one per 2 s of silence) and port polls (one per second).
+constexpr int idleWindowMs = 10000;
 
 // Runs the event loop until the condition holds; false on time-out.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
@@ -110,19 +115,14 @@ double bareRoundTripMs(QString *error)
             }
             const auto start = std::chrono::steady_clock::now();
             out.sendMessage(&request);
-            QElapsedTimer clock;
-            clock.start();
-            for (;;) {
-                // The simulator answers from this thread's event loop.
-                QCoreApplication::processEvents();
+            {
+                // The simulator answers from its own thread.
                 std::unique_lock<std::mutex> lock(counter.mutex);
-                if (counter.replies > before)
-                    break;
-                if (clock.elapsed() > bareReplyTimeoutMs) {
+                if (!counter.replied.wait_for(lock, std::chrono::milliseconds(bareReplyTimeoutMs),
+                                              [&] { return counter.replies > before; })) {
                     *error = QStringLiteral("The simulator did not answer.");
                     return -1;
                 }
-                counter.replied.wait_for(lock, std::chrono::microseconds(100));
             }
             const std::chrono::duration<double, std::milli> took =
                 std::chrono::steady_clock::now() - start;
@@ -146,6 +146,25 @@ int commandsReceived(KestilSim &sim)
             ++count;
     }
     return count;
+}
+
+// Wake-ups of the calling (GUI) thread per second over a window in which it runs its event loop
+// and nothing else: the event dispatcher signals "awake" each time the thread returns from
+// waiting for events, whatever woke it (a timer of any object, a message handed over from the
+// MIDI thread, a posted event). The simulator runs on a thread of its own, so what is counted is
+// the program's own cost.
+double wakeUpsPerSecond(int windowMs)
+{
+    int wakeUps = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+    QEventLoop loop;
+    QTimer::singleShot(windowMs, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    loop.exec();
+    QObject::disconnect(counting);
+    return wakeUps * 1000.0 / double(clock.elapsed());
 }
 
 void report(QTextStream &out, const char *what, qint64 totalMs, int roundTrips, double bareMs)
@@ -205,8 +224,10 @@ void reportWindow(QTextStream &out, const char *what, qint64 totalMs, double sta
 // computer-to-device transfer through the transfer dialog with its read-back.
 int benchWindow(KestilSim &sim, double bareMs, QTextStream &out, QTextStream &err)
 {
-    // A firmware the window transfers to.
-    sim.device().state.firmwareVersion = compatibleFirmware;
+    // A firmware the window transfers to, set on the simulator's own thread.
+    QMetaObject::invokeMethod(
+        &sim, [&sim] { sim.device().state.firmwareVersion = compatibleFirmware; },
+        Qt::BlockingQueuedConnection);
     MainWindow window;
     window.messageBoxHook = [&err](const QString &title, const QString &text, QMessageBox::Icon,
                                    int) {
@@ -299,8 +320,17 @@ int main(int argc, char *argv[])
         err << "kestil-bench: " << error << Qt::endl;
         return 1;
     }
+    // The device answers from a thread of its own, as a real one would from outside the program:
+    // the program's thread does only the program's work.
+    QThread simThread;
     KestilSim sim(deviceName);
     sim.device().state.fillExample(KestilSimState::maxSetlists, tracksPerSetlist);
+    sim.moveToThread(&simThread);
+    simThread.start();
+    const auto stopSimThread = qScopeGuard([&] {
+        simThread.quit();
+        simThread.wait();
+    });
     if (!sim.start(&error)) {
         err << "kestil-bench: " << error << Qt::endl;
         return 1;
@@ -366,6 +396,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     report(out, "full write and read-back", clock.elapsed(), commandsReceived(sim), bareMs);
+
+    out << "idle wake-ups: " << QString::number(wakeUpsPerSecond(idleWindowMs), 'f', 1)
+        << " per second (GUI thread, device connected, nothing queued, over " << idleWindowMs / 1000
+        << " s)" << Qt::endl;
     engine.reset();
     return benchWindow(sim, bareMs, out, err);
 }

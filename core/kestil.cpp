@@ -7,6 +7,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 Q_LOGGING_CATEGORY(catKestil, "midi.kestil")
 
@@ -15,8 +17,12 @@ const QStringList kestilPortNames = {QStringLiteral("Kestil Spare"),
                                      QStringLiteral("Kestil Master"), QStringLiteral("Kestil")};
 
 constexpr char sysExStart = char(0xF0);
+constexpr char sysExEnd = char(0xF7);
 constexpr char commandPayloadEnd = '<';
-// A device frame: F0, a marker byte, the command byte, then at least one payload byte.
+// A device frame: F0 41, the command byte, the payload, F7. F0 41 never occurs inside UTF-8 text
+// (F0 opens a four-byte character whose next byte is 80 or above), so inside a message it can
+// only start another frame.
+const QByteArray frameStart = QByteArrayLiteral("\xF0\x41");
 constexpr int minimumFrameSize = 4;
 constexpr int frameCommandIndex = 2;
 } // namespace
@@ -55,10 +61,10 @@ Kestil::Kestil(bool isVirtual, int version, QObject *parent)
     dfuWaitTimer = new QTimer(this);
     connect(dfuWaitTimer, &QTimer::timeout, this, &Kestil::onDfuWaitPoll);
 
-    auto *pump = new QTimer(this);
-    pump->setInterval(pumpIntervalMs);
-    connect(pump, &QTimer::timeout, this, &Kestil::processQueue);
-    pump->start();
+    // Started by the first message or command; an idle program must not wake 200 times a second.
+    pumpTimer = new QTimer(this);
+    pumpTimer->setInterval(pumpIntervalMs);
+    connect(pumpTimer, &QTimer::timeout, this, &Kestil::processQueue);
 
     // Started once the event loop runs; a failure arrives as dfuUnavailable.
     QMetaObject::invokeMethod(
@@ -84,6 +90,7 @@ QString Kestil::commandName(quint8 command)
 void Kestil::constructAndSendCommand(int command)
 {
     commandQueue.append(QByteArray(1, char(command & 0xFF)));
+    wakePump();
 }
 
 void Kestil::constructAndSendCommand(int command, const QVariant &payload)
@@ -109,14 +116,39 @@ void Kestil::constructAndSendCommand(int command, const QVariant &payload)
     }
     bytes.append(commandPayloadEnd);
     commandQueue.append(bytes);
+    wakePump();
+}
+
+bool Kestil::pumpHasWork() const
+{
+    return !receivedMessages.isEmpty() || (!commandQueue.isEmpty() && !waitingForReply);
+}
+
+void Kestil::wakePump()
+{
+    if (!pumpTimer || pumpTimer->isActive() || !pumpHasWork())
+        return;
+    // A reply after a round trip is handled at once, yet two ticks never come closer than the
+    // interval, so commands still leave at most one per interval.
+    const qint64 sinceLastTick = lastPumpTick.isValid() ? lastPumpTick.elapsed() : pumpIntervalMs;
+    pumpTimer->start(int(std::clamp<qint64>(pumpIntervalMs - sinceLastTick, 0, pumpIntervalMs)));
 }
 
 void Kestil::processQueue()
 {
+    lastPumpTick.start();
     while (!receivedMessages.isEmpty())
         processIncomingMessages();
     if (!commandQueue.isEmpty() && !waitingForReply)
         sendNextCommand();
+    if (!pumpTimer)
+        return;
+    // Awaiting a reply with nothing received is no work: the reply, a time-out or a disconnect
+    // wakes the pump again.
+    if (!pumpHasWork())
+        pumpTimer->stop();
+    else if (!pumpTimer->isActive() || pumpTimer->interval() != pumpIntervalMs)
+        pumpTimer->start(pumpIntervalMs);
 }
 
 void Kestil::sendNextCommand()
@@ -146,6 +178,7 @@ void Kestil::sendNextCommand()
 void Kestil::onMidiMessageReceived(QByteArray message)
 {
     receivedMessages.append(message);
+    wakePump();
 }
 
 void Kestil::processIncomingMessages()
@@ -153,11 +186,30 @@ void Kestil::processIncomingMessages()
     if (receivedMessages.isEmpty())
         return;
     const QByteArray message = receivedMessages.takeFirst();
-    // Malformed frames and the other MIDI messages the link lets through are not ours.
-    if (message.size() < minimumFrameSize || message.at(0) != sysExStart)
+    // A frame starting inside a message cut the one before it short: only the frame from the
+    // last start on is complete.
+    const qsizetype start = message.lastIndexOf(frameStart);
+    if (start > 0) {
+        qCDebug(catKestil).noquote() << "Dropped the start of a frame cut short by the next:"
+                                     << message.left(start).toHex(' ');
+    }
+    const QByteArray frame = start > 0 ? message.mid(start) : message;
+    if (start < 0 || frame.size() < minimumFrameSize || frame.back() != sysExEnd) {
+        // Notes and the other MIDI messages the link lets through are not ours, and not news.
+        if (frame.startsWith(sysExStart))
+            qCDebug(catKestil).noquote()
+                << "Dropped a message that is no device frame:" << frame.toHex(' ');
         return;
+    }
 
-    const quint8 command = quint8(message.at(frameCommandIndex));
+    // Whatever it says, the device is there.
+    unansweredPings = 0;
+    const quint8 command = quint8(frame.at(frameCommandIndex));
+    const QByteArray payload = frame.mid(frameCommandIndex + 1);
+    // A button reply is kept only as the answer to the request in flight: one that comes after
+    // its time-out must neither release the queue nor be stored at another button's place.
+    if (command == EVENT_GET_BUTTON && !isAwaitedButtonReply(payload))
+        return;
     if (command == lastCommand) {
         waitingForReply = false;
         if (replyTimer)
@@ -166,7 +218,7 @@ void Kestil::processIncomingMessages()
         qCInfo(catKestil).noquote() << QStringLiteral("Expected command received: %1 (0x%2)")
                                            .arg(commandName(command), QString::number(command, 16));
     }
-    handleDeviceMessage(command, message.mid(frameCommandIndex + 1));
+    handleDeviceMessage(command, payload);
 }
 
 void Kestil::onExpectedMessageTimeout()
@@ -183,6 +235,19 @@ void Kestil::onExpectedMessageTimeout()
         unacknowledgedSaves.clear();
         emit transferInterrupted();
     }
+
+    // A device unplugged and plugged back between two port polls leaves the port names as they
+    // were, so the link looks intact while nothing reaches the device: pings that go unanswered
+    // tell. Closing the link lets the next poll connect to the device again.
+    if (lastCommand != EVENT_REFLASHER_PING_KESTIL_READY || !midiManager || !midiManager->connected)
+        return;
+    if (++unansweredPings < unansweredPingsForLostLink)
+        return;
+    qCWarning(catKestil).noquote()
+        << QStringLiteral("No reply to %1 pings in a row: the MIDI link is lost")
+               .arg(unansweredPings);
+    unansweredPings = 0;
+    midiManager->dropConnection();
 }
 
 void Kestil::onPingTimeout()

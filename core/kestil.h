@@ -63,6 +63,9 @@ public:
 
     static constexpr int replyTimeoutMs = 4000;
     static constexpr int pingIntervalMs = 2000;
+    // Pings in a row without a reply after which a link that looks connected counts as lost.
+    static constexpr int unansweredPingsForLostLink = 2;
+    // The pump ticks at this interval while it has work and sleeps otherwise.
     static constexpr int pumpIntervalMs = 5;
 
     Kestil(bool virtualDevice, int apiVersion, QObject *parent = nullptr);
@@ -83,7 +86,9 @@ public:
     QList<QByteArray> receivedMessages;
     QTimer *replyTimer = nullptr;
     QTimer *pingTimer = nullptr;
+    QTimer *pumpTimer = nullptr;
     quint8 lastCommand = 0;
+    int unansweredPings = 0;
     bool firmwareVersionReceived = false;
     int apiVersion = 0;
     bool virtualDevice = false;
@@ -180,12 +185,20 @@ public slots:
     void processQueue();
 
 private:
+    // Messages to process, or a command that may leave now.
+    bool pumpHasWork() const;
+    // Starts the sleeping pump when there is work; its first tick keeps the interval from the last.
+    void wakePump();
+    QElapsedTimer lastPumpTick;
+
     void updateKestilStep(bool force);
     // A step of the update, guarded against a nested call through a signal delivered inside it.
     void runUpdateStep(bool force);
 
     // What a device message does, by command byte; runs for every accepted frame.
     void handleDeviceMessage(quint8 command, const QByteArray &payload);
+    // A button reply answers the request in flight of a running pad read; others are logged.
+    bool isAwaitedButtonReply(const QByteArray &payload) const;
 
     static QString commandName(quint8 command);
 };

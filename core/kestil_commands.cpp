@@ -109,6 +109,18 @@ int Kestil::deviceButtonForPad(int padIndex)
     return firstPadInGroup + buttonsPerGroup * (padIndex / perBank) + padIndex % perBank;
 }
 
+bool Kestil::isAwaitedButtonReply(const QByteArray &payload) const
+{
+    // Field 0 of a button reply is the button's number, the position the request asked for.
+    const int button = getNumberFromBuffer(QString::fromUtf8(payload), 0);
+    if (padReadPending && waitingForReply && lastCommand == EVENT_GET_BUTTON &&
+        button == readState.currentParamButton)
+        return true;
+    qCWarning(catKestil).noquote()
+        << QStringLiteral("Dropped a reply for button %1: no pad read awaits it").arg(button);
+    return false;
+}
+
 // The per-command handling of device messages. Every accepted frame arrives here with its
 // command byte and payload, whether or not it was the awaited reply.
 void Kestil::handleDeviceMessage(quint8 command, const QByteArray &payload)

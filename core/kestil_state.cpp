@@ -38,20 +38,6 @@ template <typename Enum> QString enumName(Enum value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(value));
 }
-
-// The name of an open port; empty when the link cannot tell it.
-QString portName(RtMidi *port, int index, bool *failed)
-{
-    std::string name;
-    try {
-        name = port->getPortName(unsigned(index));
-    } catch (const RtMidiError &) {
-        name.clear();
-    }
-    if (name.empty())
-        *failed = true;
-    return QString::fromStdString(name);
-}
 } // namespace
 
 // "KDFU": a placeholder until the device's value is supplied through the setting.
@@ -107,6 +93,7 @@ void Kestil::onMidiConnectionStatusChanged()
     qCDebug(catKestil) << "MIDI connexion status changed...";
     if (!midiManager)
         return;
+    unansweredPings = 0;
     if (midiManager->connectionStatus > lastConnectedStatus) {
         qCDebug(catKestil) << "Disconnect event...";
         portType = DISCONNECTED;
@@ -118,6 +105,8 @@ void Kestil::onMidiConnectionStatusChanged()
         setlistReadPending = false;
         if (pingTimer)
             pingTimer->stop();
+        // Commands still queued may leave now (into nothing, as before the disconnect).
+        wakePump();
         emit configurationChange();
         emit setlistListChange();
         emit padListChange();
@@ -125,18 +114,12 @@ void Kestil::onMidiConnectionStatusChanged()
         return;
     }
 
-    QString inName;
-    QString outName;
-    if (midiManager->inPortIndex >= 0 && midiManager->outPortIndex >= 0 && midiManager->rtMidiIn &&
-        midiManager->rtMidiOut) {
-        bool failed = false;
-        inName = portName(midiManager->rtMidiIn, midiManager->inPortIndex, &failed);
-        outName = portName(midiManager->rtMidiOut, midiManager->outPortIndex, &failed);
-        if (failed)
-            qCWarning(catKestil) << "RtMidi getPortName() failed — port list changed under us";
-    }
-    qCInfo(catKestil) << "Midi In port name: " << inName << "connected";
-    qCInfo(catKestil) << "Midi Out port name: " << outName << "connected";
+    // The names the link matched: an index read now may already point at another port.
+    const QString inName = midiManager->connectedInPortName();
+    const QString outName = midiManager->connectedOutPortName();
+    // The stream puts one blank between items.
+    qCInfo(catKestil) << "Midi In port name:" << inName << "connected";
+    qCInfo(catKestil) << "Midi Out port name:" << outName << "connected";
     portType = inName.contains(kMasterMarker, Qt::CaseInsensitive) &&
                        outName.contains(kMasterMarker, Qt::CaseInsensitive)
                    ? MASTER
@@ -237,9 +220,7 @@ void Kestil::updateKestilStep(bool force)
             abortUpdate(kBootloaderRequired);
             return;
         }
-        dfuWaitTimer->stop();
-        dfuWaitClock.invalidate();
-        dfuRequested = false;
+        stopDfuWait();
         dfuDetecter->launchUpdate(dfuPackage, massErase);
         return;
     }
@@ -262,10 +243,7 @@ void Kestil::updateKestilStep(bool force)
 void Kestil::abortUpdate(const QString &reason)
 {
     qCCritical(catKestil) << "Firmware update aborted:" << reason;
-    if (dfuWaitTimer)
-        dfuWaitTimer->stop();
-    dfuWaitClock.invalidate();
-    dfuRequested = false;
+    stopDfuWait();
     updateForce = false;
     updatePending = false;
     emit updateFailed(reason);
@@ -299,10 +277,7 @@ void Kestil::onDfuStatusChanged()
         const bool completed = s == DFUdetecter::DFU_FLASHING_COMPLETED;
         qCDebug(catKestil).noquote()
             << (completed ? "Event = DFU_FLASHING_COMPLETED" : "Event = DFU_FLASHING_FAILED");
-        if (dfuWaitTimer)
-            dfuWaitTimer->stop();
-        dfuWaitClock.invalidate();
-        dfuRequested = false;
+        stopDfuWait();
         updateForce = false;
         updatePending = false;
         emit dfuFlashingChange(completed);

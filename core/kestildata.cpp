@@ -77,23 +77,6 @@ QColor colorFromTable(int color)
     return COLOR_TABLE.at(color);
 }
 
-qint64 FirmwarePackage::totalSize() const
-{
-    qint64 total = 0;
-    for (const FirmwareSegment &segment : segments)
-        total += segment.data.size();
-    return total;
-}
-
-bool FirmwarePackage::hasBootloaderAt(quint32 address) const
-{
-    for (const FirmwareSegment &segment : segments) {
-        if (segment.address == address)
-            return true;
-    }
-    return false;
-}
-
 QMap<KestilData::KESTIL_MODE, QMap<qint32, QString>> KestilData::modeFeatures;
 
 KestilData::KestilData(QObject *parent) : QObject(parent)

@@ -370,6 +370,15 @@ void MidiManager::disconnectFromDevice()
     emit midiConnectionStatusChanged();
 }
 
+void MidiManager::dropConnection()
+{
+    if (!connected)
+        return;
+    qCWarning(catMidi) << "Closing the link to" << matchedDeviceName
+                       << "which no longer answers; the next poll looks for it again";
+    disconnectFromDevice();
+}
+
 void MidiManager::sendMidiMessage(const QByteArray &message)
 {
     portListChange();

@@ -31,8 +31,18 @@ public:
     ~MidiManager() override;
 
     void sendMidiMessage(const QByteArray &message);
+    // Closes a link whose device no longer answers although its ports are still listed (it was
+    // unplugged and plugged back between two polls, so nothing is connected to it any more); the
+    // next poll opens the link anew. Reported like any disconnect.
+    void dropConnection();
 
     void setPortOpener(PortOpener opener);
+
+    // Full names of the input and output port of the open link, as the port search matched
+    // them; empty while not connected. Read by name, not by index: opening our own ports can
+    // move the device's ports in the lists.
+    QString connectedInPortName() const { return connected ? inPortFullName : QString(); }
+    QString connectedOutPortName() const { return connected ? outPortFullName : QString(); }
 
     // The RtMidi systems in the order they are tried; the first that can be started is used.
     static std::vector<RtMidi::Api> apiOrder();

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <array>
+#include <zlib.h>
 
 namespace {
 
@@ -24,31 +24,12 @@ qint32 readDecimalPart(const QString &part)
     return ok ? number : 0;
 }
 
-constexpr quint32 CRC32_POLYNOMIAL = 0xEDB88320u;
-constexpr quint32 CRC32_INITIAL = 0xFFFFFFFFu;
 constexpr qint64 CRC32_FILE_BLOCK_SIZE = 4096;
 
-using Crc32Table = std::array<quint32, 256>;
-
-constexpr Crc32Table makeCrc32Table()
-{
-    Crc32Table table{};
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 crc = i;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ CRC32_POLYNOMIAL : crc >> 1;
-        table[i] = crc;
-    }
-    return table;
-}
-
-constexpr Crc32Table crc32Table = makeCrc32Table();
-
+// Continues a CRC-32 over more bytes; 0 starts one.
 quint32 foldCrc32(quint32 crc, const char *data, qint64 size)
 {
-    for (qint64 i = 0; i < size; ++i)
-        crc = crc32Table[(crc ^ static_cast<quint8>(data[i])) & 0xFFu] ^ (crc >> 8);
-    return crc;
+    return quint32(crc32_z(crc, reinterpret_cast<const Bytef *>(data), z_size_t(size)));
 }
 
 } // namespace
@@ -101,9 +82,8 @@ QString formatSetlistName(const QString &name, int type, int index)
 
 quint32 calculateCRC32(const QByteArray &data)
 {
-    if (data.isEmpty())
-        return 0;
-    return ~foldCrc32(CRC32_INITIAL, data.constData(), data.size());
+    // zlib's CRC-32 is that of ISO-HDLC, complement included, and 0 for no bytes.
+    return foldCrc32(0, data.constData(), data.size());
 }
 
 quint32 calculateCRC32(const QString &filePath)
@@ -113,13 +93,13 @@ quint32 calculateCRC32(const QString &filePath)
         qWarning() << "Cannot open file:" << filePath;
         return 0;
     }
-    quint32 crc = CRC32_INITIAL;
+    quint32 crc = 0;
     QByteArray block(CRC32_FILE_BLOCK_SIZE, Qt::Uninitialized);
     qint64 read = 0;
     while ((read = file.read(block.data(), block.size())) > 0)
         crc = foldCrc32(crc, block.constData(), read);
     file.close();
-    return ~crc;
+    return crc;
 }
 
 QString modeToString(int mode)

@@ -19,6 +19,8 @@ public:
 
     // Exchange file: the "setlists" and "pads" parts of the document, and the three readers.
     // The readers append to (or overwrite fields of) their output only when the file parses.
+    // They read at most 10 setlists of at most 120 tracks each, and at most 81 pads (one more
+    // than a file holds, so an overfull file still shows).
     static QJsonObject formatSetlistToJSON(QList<setlist> setlists);
     static QJsonObject formatPadsToJSON(QList<pad> pads);
     static bool importSetlistInJSON(const QString &path, QList<setlist> &out);
@@ -31,6 +33,11 @@ public:
                              bool unused, QString *error = nullptr);
     static bool unmergeFiles(const QString &path, QJsonDocument &manifest, QByteArray &image,
                              bool unused, QString *error = nullptr);
+    // Checks a package like unmergeFiles and gives the manifest's own bytes and the whole image
+    // after it (every segment, and any bytes past the last): mergeFiles puts the two back into
+    // the same file, byte for byte.
+    static bool splitPackage(const QString &path, QByteArray &manifest, QByteArray &image,
+                             QString *error = nullptr);
     static bool mergeFiles(const QString &binaryPath, const QString &manifestPath,
                            const QString &outputPath);
     static bool compareBinaryCRCWithManifest(QJsonDocument manifest, QByteArray data);

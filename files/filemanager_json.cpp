@@ -15,6 +15,11 @@ constexpr qsizetype TRACK_BPM_LENGTH = 3;
 constexpr qsizetype TRACK_KEY_LENGTH = 3;
 constexpr qsizetype TRACK_LENGTH_LENGTH = 4;
 constexpr int MAX_PADS = 80;
+// Reading stops at these counts, so a hostile file cannot make the lists grow without end. The
+// pads stop one past their number: a file with too many pads must still read as more than 80.
+constexpr qsizetype MAX_SETLISTS_READ = 10;
+constexpr qsizetype MAX_TRACKS_READ = 120;
+constexpr qsizetype MAX_PADS_READ = MAX_PADS + 1;
 constexpr int FIRST_BUTTON_INDEX = 2;
 // Pads sit in groups of four on the device; the next group's buttons start 5 further on.
 constexpr int BUTTON_GROUP_SIZE = 4;
@@ -150,8 +155,11 @@ bool FileManager::importSetlistInJSON(const QString &path, QList<setlist> &out)
         return false;
 
     int unnamedCount = 0;
+    qsizetype setlistsRead = 0;
     const QJsonArray setlistArray = nestedArray(root, QStringLiteral("setlists"));
     for (const QJsonValue &setlistValue : setlistArray) {
+        if (setlistsRead++ == MAX_SETLISTS_READ)
+            break;
         const QJsonObject setlistObject = setlistValue.toObject();
         setlist list;
         list.name = readText(setlistObject, QStringLiteral("setlistName"), SETLIST_NAME_LENGTH);
@@ -161,6 +169,8 @@ bool FileManager::importSetlistInJSON(const QString &path, QList<setlist> &out)
 
         const QJsonArray trackArray = setlistObject.value(QStringLiteral("tracks")).toArray();
         for (const QJsonValue &trackValue : trackArray) {
+            if (list.tracks.size() == MAX_TRACKS_READ)
+                break;
             const QJsonObject trackObject = trackValue.toObject();
             track t;
             t.bpm = readText(trackObject, QStringLiteral("bpm"), TRACK_BPM_LENGTH);
@@ -181,8 +191,11 @@ bool FileManager::importPadsInJSON(const QString &path, QList<pad> &out)
     if (!readRootObject(path, "File format error 2", root))
         return false;
 
+    qsizetype padsRead = 0;
     const QJsonArray padArray = nestedArray(root, QStringLiteral("pads"));
     for (const QJsonValue &padValue : padArray) {
+        if (padsRead++ == MAX_PADS_READ)
+            break;
         const QJsonObject padObject = padValue.toObject();
         pad p;
         p.name = readText(padObject, QStringLiteral("name"));

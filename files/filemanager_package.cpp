@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QPair>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -33,9 +34,16 @@ quint32 manifestCrc(const QJsonObject &manifest)
     return static_cast<quint32>(low);
 }
 
-// A segment address: a C-style number text (0x hexadecimal, leading 0 octal, else decimal)
-// or a JSON whole number, in 0..0xFFFFFFFF either way. Anything else is refused rather than
-// read as 0, which would flash the segment at address 0.
+// White space as C's isspace() knows it in the "C" locale.
+bool isCSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
+// A segment address: a C-style number text (leading white space and a plus sign allowed, then
+// 0x hexadecimal, leading 0 octal, else decimal) or a JSON whole number, in 0..0xFFFFFFFF either
+// way. Anything else is refused rather than read as 0, which would flash the segment at address
+// 0; so is a minus sign, which C would wrap around to a high address.
 bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
 {
     if (value.isString()) {
@@ -43,6 +51,10 @@ bool parseAddress(const QJsonValue &value, quint32 &address, QString &shown)
         shown = text;
         int base = 10;
         QStringView digits(text);
+        while (!digits.isEmpty() && isCSpace(digits.front()))
+            digits = digits.mid(1);
+        if (digits.startsWith(QLatin1Char('+')))
+            digits = digits.mid(1);
         if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
             base = 16;
             digits = digits.mid(2);
@@ -106,9 +118,10 @@ bool refuse(QString *error, const QString &reason)
     return false;
 }
 
-// Reads and checks a package file; the caller's document and package receive what was read.
+// Reads and checks a package file; the caller's document and package receive what was read,
+// and rawParts, when given, the manifest's own bytes and the whole image after it.
 bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &package,
-                 QString *error)
+                 QString *error, QPair<QByteArray, QByteArray> *rawParts = nullptr)
 {
     package.valid = false;
 
@@ -129,6 +142,8 @@ bool readPackage(const QString &path, QJsonDocument &manifest, FirmwarePackage &
     }
     manifest = QJsonDocument::fromJson(content.mid(MANIFEST_LENGTH_SIZE, manifestLength));
     const QByteArray image = content.mid(MANIFEST_LENGTH_SIZE + manifestLength);
+    if (rawParts)
+        *rawParts = {content.mid(MANIFEST_LENGTH_SIZE, manifestLength), image};
 
     if (manifest.isEmpty() || !manifest.isObject()) {
         qDebug() << "Failed to parse manifest JSON in" << path;
@@ -218,6 +233,19 @@ bool FileManager::unmergeFiles(const QString &path, QJsonDocument &manifest, QBy
     return true;
 }
 
+bool FileManager::splitPackage(const QString &path, QByteArray &manifest, QByteArray &image,
+                               QString *error)
+{
+    QJsonDocument document;
+    FirmwarePackage package;
+    QPair<QByteArray, QByteArray> parts;
+    if (!readPackage(path, document, package, error, &parts))
+        return false;
+    manifest = parts.first;
+    image = parts.second;
+    return true;
+}
+
 bool FileManager::mergeFiles(const QString &binaryPath, const QString &manifestPath,
                              const QString &outputPath)
 {
@@ -254,7 +282,8 @@ bool FileManager::mergeFiles(const QString &binaryPath, const QString &manifestP
     qToBigEndian<qint32>(static_cast<qint32>(manifest.size()), length);
     const bool written = output.write(length, MANIFEST_LENGTH_SIZE) == MANIFEST_LENGTH_SIZE &&
                          output.write(manifest) == manifest.size() &&
-                         output.write(image) == image.size();
+                         output.write(image) == image.size() && output.flush();
+    // QSaveFile commits even when its buffer failed to reach the disk: a short write must not.
     if (!written || !output.commit()) {
         qDebug() << "Failed to write output file:" << outputPath;
         return false;

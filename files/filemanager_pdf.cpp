@@ -39,11 +39,6 @@ QString centredCell(const QString &text)
            QStringLiteral("</td>");
 }
 
-bool showsTrackDetails(int type)
-{
-    return type == MODES_ABLETON || type == MODES_REAPER;
-}
-
 QString buildSheet(const setlist &list, bool showBpm, bool showKey, bool showLength)
 {
     QString html;
@@ -61,7 +56,7 @@ QString buildSheet(const setlist &list, bool showBpm, bool showKey, bool showLen
     html += QStringLiteral("<tr>");
     html += QStringLiteral("<td><strong>Track name &nbsp; &nbsp; &nbsp;&nbsp; &nbsp; &nbsp; "
                            "&nbsp;&nbsp; &nbsp; &nbsp; &nbsp;&nbsp;</strong></td>");
-    const bool details = showsTrackDetails(list.type);
+    const bool details = setlistHasTrackDetails(list.type);
     if (details && showBpm)
         html += QStringLiteral("<td><strong> &nbsp; &nbsp;BPM &nbsp; &nbsp;</strong></td>");
     if (details && showKey)

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-  librtmidi-dev jackd2 libjack-jackd2-dev
-  poppler-utils g++-mingw-w64-x86-64 fonts-dejavu-core
+  librtmidi-dev jackd2 libjack-jackd2-dev zlib1g-dev
+  poppler-utils g++-mingw-w64-x86-64 fonts-dejavu-core xvfb
 )
 
 missing=()

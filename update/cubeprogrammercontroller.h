@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestildata.h"
+#include "kestilrecords.h"
 
 #include <QLoggingCategory>
 #include <QObject>

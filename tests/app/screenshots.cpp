@@ -1,6 +1,9 @@
 // Renders the custom MIDI message dialog, a styled message box, a window-like panel of styled
-// widgets and a sheet of every picture to PNG files, for a person to look at.
+// widgets, a sheet of every picture, and the tables, editors and small dialogs
+// (screenshots_tables.cpp) to PNG files, for a person to look at.
 // Run through make_screenshots.sh; not a test that passes or fails.
+#include "screenshots.h"
+
 #include "kestilconfigmodel.h"
 #include "midinotedialog.h"
 #include "windowfunctions.h"
@@ -9,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -25,14 +27,6 @@
 
 #include <cstdio>
 
-namespace {
-
-QString readStyleSheet()
-{
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 bool save(QWidget *widget, const QDir &out, const QString &name)
 {
     widget->show();
@@ -42,6 +36,8 @@ bool save(QWidget *widget, const QDir &out, const QString &name)
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
+
+namespace {
 
 template <typename T> T *place(QWidget *parent, const char *name, QRect geometry)
 {
@@ -239,7 +235,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot make %s\n", qPrintable(out.path()));
         return 1;
     }
-    const QString sheet = readStyleSheet();
+    const QString sheet = applicationStyleSheet();
     bool ok = true;
 
     MidiNoteDialog dialog(QStringLiteral("->  CUSTOM MIDI(60;1;100;11;1)"), true);
@@ -264,5 +260,7 @@ int main(int argc, char *argv[])
 
     QScopedPointer<QWidget> icons(buildIconSheet(sheet));
     ok &= save(icons.data(), out, QStringLiteral("icons.png"));
+
+    ok &= saveTablesAndEditors(sheet, out);
     return ok ? 0 : 1;
 }

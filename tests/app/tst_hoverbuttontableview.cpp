@@ -1,4 +1,5 @@
 #include "hoverbuttontableview.h"
+#include "windowfunctions.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -6,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
 #include <QTest>
 
 // Exposes how many connections the view holds on the model's signals.
@@ -221,6 +223,44 @@ private slots:
         QTest::mouseClick(button(view, "Add track to setlist"), Qt::LeftButton);
         QCOMPARE(add.count(), 1);
         QCOMPARE(add.at(0).at(0).toInt(), -1);
+    }
+
+    void buttonTextsFitUnderTheStyleSheet_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("plus") << "+" << 3;
+        QTest::newRow("minus") << "-" << 3;
+        QTest::newRow("add track") << "Add track to setlist" << 0;
+    }
+
+    // The window's style sheet pads push buttons for its large ones; these small buttons must
+    // still show their whole text.
+    void buttonTextsFitUnderTheStyleSheet()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        QStandardItemModel model(rows, 5);
+        HoverButtonTableView view;
+        view.setStyleSheet(applicationStyleSheet());
+        prepare(view, &model);
+        if (rows > 0)
+            moveTo(view, QPointF(30, rowTop(view, 1) + 4));
+        QPushButton *shown = button(view, text);
+        QVERIFY(shown->isVisible());
+
+        QStyleOptionButton option;
+        option.initFrom(shown);
+        option.text = shown->text();
+        const QRect contents =
+            shown->style()->subElementRect(QStyle::SE_PushButtonContents, &option, shown);
+        const QSize needed = shown->fontMetrics().size(Qt::TextSingleLine, text);
+        QVERIFY2(contents.width() >= needed.width() && contents.height() >= needed.height(),
+                 qPrintable(QStringLiteral("text needs %1x%2, button leaves %3x%4")
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(contents.width())
+                                .arg(contents.height())));
     }
 
     void noSetlistShowsNothing()

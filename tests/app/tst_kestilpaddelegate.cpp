@@ -1,15 +1,16 @@
 // The pad table's editors, the message dialog they open and the colour row's painting.
 #include "comboboxcolordelegate.h"
-#include "testrecords.h"
+#include "dialogdriver.h"
 #include "kestilpaddelegate.h"
 #include "kestilpadmodel.h"
 #include "midinotedialog.h"
+#include "testrecords.h"
 #include "utils.h"
+#include "windowfunctions.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,61 +20,18 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
 namespace {
 
-constexpr int kDialogDeadlineMs = 10000;
+// Every dialog the pad table opens is the MIDI message dialog.
+using Driver = DialogDriver<MidiNoteDialog>;
 
-// Acts on the first MidiNoteDialog that opens, from inside its modal loop. Any later dialog,
-// and one that the action left open, is rejected: a fault fails the test instead of hanging it.
-class DialogDriver : public QObject
+bool hasActivationBox(MidiNoteDialog &dialog)
 {
-public:
-    using Action = std::function<void(MidiNoteDialog &)>;
-
-    explicit DialogDriver(Action action = {}) : action(std::move(action))
-    {
-        connect(&poll, &QTimer::timeout, this, &DialogDriver::check);
-        poll.start(10);
-    }
-
-    int opened = 0;
-    bool hadParent = false;
-    bool hadActivationBox = false;
-
-private:
-    void check()
-    {
-        auto *dialog = qobject_cast<MidiNoteDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            current = nullptr;
-            return;
-        }
-        if (dialog != current) {
-            current = dialog;
-            ++opened;
-            open.start();
-            hadParent = hadParent || dialog->parentWidget() != nullptr;
-            hadActivationBox = dialog->findChild<QCheckBox *>(QStringLiteral("activeCheck"));
-            if (opened == 1 && action) {
-                action(*dialog);
-                return;
-            }
-            dialog->reject();
-            return;
-        }
-        if (open.hasExpired(kDialogDeadlineMs))
-            dialog->reject();
-    }
-
-    Action action;
-    QTimer poll;
-    QElapsedTimer open;
-    MidiNoteDialog *current = nullptr;
-};
+    return dialog.findChild<QCheckBox *>(QStringLiteral("activeCheck"));
+}
 
 QSpinBox *spin(MidiNoteDialog &dialog, const char *name)
 {
@@ -90,8 +48,8 @@ void press(MidiNoteDialog &dialog, const QString &text)
 }
 
 // Sets the dialog's values and presses OK.
-DialogDriver::Action acceptWith(int note, int channel, int value, const QString &kind,
-                                bool active = false)
+Driver::Action acceptWith(int note, int channel, int value, const QString &kind,
+                          bool active = false)
 {
     return [=](MidiNoteDialog &dialog) {
         spin(dialog, "noteSpin")->setValue(note);
@@ -129,6 +87,7 @@ private slots:
     void plainFunctionCommitOpensNoDialog();
     void customMidiFlow();
     void customChosenThenCancelledKeepsOldFunction();
+    void editorGeometry_data();
     void editorGeometry();
 
     void triggerClickStoresDialogValues_data();
@@ -300,7 +259,7 @@ void TestKestilPadDelegate::plainFunctionCommitOpensNoDialog()
     pads[0].short_fct = -1;
     KestilPadModel model(pads, 0, 15, KestilData::MODE_ABLETON);
     KestilPadDelegate delegate(KestilData::MODE_ABLETON);
-    DialogDriver driver;
+    Driver driver;
     for (const auto &[row, choice, id] : {std::tuple{1, -1, 0}, std::tuple{2, 4, 147}}) {
         const QModelIndex index = model.index(row, 0);
         std::unique_ptr<QWidget> editor(delegate.createEditor(&host, {}, index));
@@ -326,7 +285,11 @@ void TestKestilPadDelegate::customMidiFlow()
 
     // Choose custom and accept note 60, channel 1, value 100, Note.
     {
-        DialogDriver driver(acceptWith(60, 1, 100, QStringLiteral("Note")));
+        bool activationBox = true;
+        Driver driver([&](MidiNoteDialog &dialog) {
+            activationBox = hasActivationBox(dialog);
+            acceptWith(60, 1, 100, QStringLiteral("Note"))(dialog);
+        });
         std::unique_ptr<QWidget> editor(delegate.createEditor(&host, {}, index));
         auto *combo = qobject_cast<QComboBox *>(editor.get());
         delegate.setEditorData(combo, index);
@@ -335,7 +298,7 @@ void TestKestilPadDelegate::customMidiFlow()
         delegate.setModelData(combo, &model, index);
         QCOMPARE(driver.opened, 1);
         QVERIFY(!driver.hadParent);
-        QVERIFY(!driver.hadActivationBox);
+        QVERIFY(!activationBox);
     }
     QCOMPARE(pads[1].long_fct, 197);
     QCOMPARE(text(pads[1].midiInNote[2]), text(message(60, 0, 100, 9, 1)));
@@ -347,7 +310,7 @@ void TestKestilPadDelegate::customMidiFlow()
     int presetNote = -1, presetChannel = -1, presetValue = -1;
     QString presetKind;
     {
-        DialogDriver driver([&](MidiNoteDialog &dialog) {
+        Driver driver([&](MidiNoteDialog &dialog) {
             presetNote = spin(dialog, "noteSpin")->value();
             presetChannel = spin(dialog, "channelSpin")->value();
             presetValue = spin(dialog, "valueSpin")->value();
@@ -373,7 +336,7 @@ void TestKestilPadDelegate::customMidiFlow()
 
     // Accepting a changed message replaces it.
     {
-        DialogDriver driver(acceptWith(7, 16, 0, QStringLiteral("Program Change")));
+        Driver driver(acceptWith(7, 16, 0, QStringLiteral("Program Change")));
         std::unique_ptr<QWidget> editor(delegate.createEditor(&host, {}, index));
         auto *combo = qobject_cast<QComboBox *>(editor.get());
         delegate.setEditorData(combo, index);
@@ -392,7 +355,7 @@ void TestKestilPadDelegate::customChosenThenCancelledKeepsOldFunction()
     KestilPadModel model(pads, 4, 8, KestilData::MODE_LOGIC);
     KestilPadDelegate delegate(KestilData::MODE_LOGIC);
     const QModelIndex index = model.index(KestilPadModel::RowShortFunction, 0);
-    DialogDriver driver([](MidiNoteDialog &dialog) { dialog.reject(); });
+    Driver driver([](MidiNoteDialog &dialog) { dialog.reject(); });
     std::unique_ptr<QWidget> editor(delegate.createEditor(&host, {}, index));
     auto *combo = qobject_cast<QComboBox *>(editor.get());
     delegate.setEditorData(combo, index);
@@ -404,15 +367,27 @@ void TestKestilPadDelegate::customChosenThenCancelledKeepsOldFunction()
     QCOMPARE(text(pads[4].midiInNote[0]), text(message(1, 2, 3, 11, 1)));
 }
 
+void TestKestilPadDelegate::editorGeometry_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::newRow("default style") << QString();
+    // The sheet gives every combo box a minimum width of its own.
+    QTest::newRow("application style sheet") << applicationStyleSheet();
+}
+
 void TestKestilPadDelegate::editorGeometry()
 {
+    QFETCH(QString, styleSheet);
     KestilPadModel model(pads, 0, 15, KestilData::MODE_ABLETON);
     KestilPadDelegate delegate(KestilData::MODE_ABLETON);
+    QWidget styled;
+    styled.setStyleSheet(styleSheet);
     QStyleOptionViewItem option;
     option.rect = QRect(125, 30, 125, 30);
     for (int row = 0; row < 6; ++row) {
         const QModelIndex index = model.index(row, 1);
-        std::unique_ptr<QWidget> editor(delegate.createEditor(&host, option, index));
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&styled, option, index));
+        editor->ensurePolished();
         delegate.updateEditorGeometry(editor.get(), option, index);
         const bool function = row >= 1 && row <= 3;
         // A function box keeps its width and reaches beyond the cell.
@@ -445,14 +420,16 @@ void TestKestilPadDelegate::triggerClickStoresDialogValues()
     const QModelIndex index = model.index(KestilPadModel::RowMidiInTrigger, 1);
     int presetNote = -1;
     bool presetTicked = !pads[1].midiInTrig.active;
-    DialogDriver driver([&](MidiNoteDialog &dialog) {
+    bool activationBox = false;
+    Driver driver([&](MidiNoteDialog &dialog) {
+        activationBox = hasActivationBox(dialog);
         presetNote = spin(dialog, "noteSpin")->value();
         presetTicked = dialog.findChild<QCheckBox *>(QStringLiteral("activeCheck"))->isChecked();
         acceptWith(64, 3, 90, QStringLiteral("Control Change"), ticked)(dialog);
     });
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(index).center());
     QCOMPARE(driver.opened, 1);
-    QVERIFY(driver.hadActivationBox);
+    QVERIFY(activationBox);
     QVERIFY(!driver.hadParent);
     QCOMPARE(presetNote, 5);
     QVERIFY(presetTicked);
@@ -472,7 +449,7 @@ void TestKestilPadDelegate::triggerClickCancelled()
     option.rect = QRect(0, 120, 125, 30);
     const QModelIndex index = model.index(KestilPadModel::RowMidiInTrigger, 3);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    DialogDriver driver([](MidiNoteDialog &dialog) {
+    Driver driver([](MidiNoteDialog &dialog) {
         spin(dialog, "noteSpin")->setValue(99);
         press(dialog, QStringLiteral("Cancel"));
     });
@@ -503,7 +480,7 @@ void TestKestilPadDelegate::viewEditorOnTriggerRowWritesNothing()
 
     const QModelIndex pad1 = model.index(KestilPadModel::RowMidiInTrigger, 0);
     {
-        DialogDriver driver(acceptWith(77, 9, 1, QStringLiteral("Note"), true));
+        Driver driver(acceptWith(77, 9, 1, QStringLiteral("Note"), true));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(pad1).center());
         QCOMPARE(driver.opened, 1);
     }
@@ -512,7 +489,7 @@ void TestKestilPadDelegate::viewEditorOnTriggerRowWritesNothing()
 
     // The view's own editor (F2) on another pad's trigger, and then on the same pad's.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    DialogDriver driver;
+    Driver driver;
     for (int column : {2, 0}) {
         const QModelIndex index = model.index(KestilPadModel::RowMidiInTrigger, column);
         view.setCurrentIndex(index);
@@ -534,7 +511,7 @@ void TestKestilPadDelegate::eventsElsewhereGoToBase()
     KestilPadDelegate delegate(KestilData::MODE_ABLETON);
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 125, 30);
-    DialogDriver driver;
+    Driver driver;
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QVERIFY(!delegate.editorEvent(&release, &model, option, model.index(0, 0)));

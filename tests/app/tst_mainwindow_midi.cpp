@@ -310,8 +310,9 @@ void TestMainWindowMidi::transfer()
             !(computer.config == device.config));
 
     bool looked = false;
-    ModalDialogDriver driver;
-    driver.then([&](QDialog &dialog) {
+    QString title;
+    DialogDriver<QDialog> driver([&](QDialog &dialog) {
+        title = dialog.windowTitle();
         QCOMPARE(dialog.size(), QSize(300, 200));
         QVERIFY(!dialog.parentWidget());
         const struct
@@ -335,7 +336,8 @@ void TestMainWindowMidi::transfer()
             pressButton(dialog, QStringLiteral("OK"));
     });
     QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
-    QCOMPARE(driver.titles, QStringList{kTransferTitle});
+    QCOMPARE(driver.opened, 1);
+    QCOMPARE(title, kTransferTitle);
     QVERIFY(looked);
 
     // What each side should end up holding.
@@ -387,8 +389,8 @@ void TestMainWindowMidi::transferCutOffByUnplugging()
             ++tracksSeen == 10)
             QTimer::singleShot(0, unplugged, [unplugged] { unplugged->stop(); });
     });
-    ModalDialogDriver driver;
-    driver.then([](QDialog &dialog) { pressButton(dialog, QStringLiteral("OK")); });
+    DialogDriver<QDialog> driver(
+        [](QDialog &dialog) { pressButton(dialog, QStringLiteral("OK")); });
     QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(fixture->boxTitles(), QStringList{kInterruptedTitle},

@@ -1,4 +1,11 @@
 // The embedded resources: every path decodes, the style sheet parses, and its rules take effect.
+#include "kestilpaddelegate.h"
+#include "kestilpadmodel.h"
+#include "kestilsetlistdelegate.h"
+#include "kestilsetlistmodel.h"
+#include "logcapture.h"
+#include "windowfunctions.h"
+
 #include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
@@ -8,44 +15,20 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
 namespace {
 
-QStringList g_messages;
-
-void captureMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+// Warnings that say nothing about the style sheet: the offscreen platform's note on size hints.
+QStringList sheetWarnings(const LogCapture &capture)
 {
-    // The offscreen platform's note on size hints says nothing about the style sheet.
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_messages.append(message);
-}
-
-// Collects warnings while alive, so a style sheet that Qt cannot parse fails the test.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        g_messages.clear();
-        m_previous = qInstallMessageHandler(captureMessages);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { return g_messages; }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
-
-QString readStyleSheet()
-{
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    QStringList result = capture.warnings();
+    result.removeIf([](const QString &line) {
+        return line.contains(QLatin1String("This plugin does not support"));
+    });
+    return result;
 }
 
 // A window holding one widget of each class and object name that the sheet selects.
@@ -105,6 +88,8 @@ private slots:
     void transferClassChangesLook();
     void labelFontsFollowObjectNames_data();
     void labelFontsFollowObjectNames();
+    void tableEditorsHideTheirCell_data();
+    void tableEditorsHideTheirCell();
 };
 
 void TestResources::pathDecodes_data()
@@ -197,18 +182,17 @@ void TestResources::fontIsOutfit()
 
 void TestResources::styleSheetIsLargeUtf8()
 {
-    QFile file(QStringLiteral(":/stylesheet.css"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.size() > 8000);
-    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+    const QString sheet = applicationStyleSheet();
+    QVERIFY(sheet.size() > 8000);
+    // Bytes that are not UTF-8 decode to the replacement character.
+    QVERIFY(!sheet.contains(QChar::ReplacementCharacter));
 }
 
 void TestResources::styleSheetParsesWithoutWarnings()
 {
-    const QString sheet = readStyleSheet();
+    const QString sheet = applicationStyleSheet();
     QVERIFY(!sheet.isEmpty());
-    MessageCapture capture;
+    LogCapture capture;
     {
         QScopedPointer<QWidget> window(buildStyledWindow());
         window->setStyleSheet(sheet);
@@ -219,25 +203,26 @@ void TestResources::styleSheetParsesWithoutWarnings()
         dialog.show();
         dialog.grab();
     }
-    QVERIFY2(capture.messages().isEmpty(), qPrintable(capture.messages().join('\n')));
+    const QStringList warnings = sheetWarnings(capture);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
 
 // The capture above can only be trusted if it sees the warning of a sheet Qt cannot parse.
 void TestResources::brokenStyleSheetIsNoticed()
 {
-    MessageCapture capture;
+    LogCapture capture;
     {
         QWidget widget;
         widget.setStyleSheet(QStringLiteral("QPushButton { color: red; "));
         widget.show();
         widget.grab();
     }
-    QVERIFY(!capture.messages().isEmpty());
+    QVERIFY(!sheetWarnings(capture).isEmpty());
 }
 
 void TestResources::transferClassChangesLook()
 {
-    const QString sheet = readStyleSheet();
+    const QString sheet = applicationStyleSheet();
     const QImage connected = grabTransfer(sheet, QStringLiteral("connected"));
     const QImage disconnected = grabTransfer(sheet, QStringLiteral("disconnected"));
     QVERIFY(!connected.isNull());
@@ -277,7 +262,7 @@ void TestResources::labelFontsFollowObjectNames()
     QFETCH(bool, bold);
     QFETCH(bool, italic);
     QWidget host;
-    host.setStyleSheet(readStyleSheet());
+    host.setStyleSheet(applicationStyleSheet());
     auto *label = new QLabel(QStringLiteral("text"), &host);
     label->setObjectName(objectName);
     label->ensurePolished();
@@ -285,6 +270,74 @@ void TestResources::labelFontsFollowObjectNames()
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->font().italic(), italic);
     QCOMPARE(label->font().family(), QStringLiteral("Outfit"));
+}
+
+void TestResources::tableEditorsHideTheirCell_data()
+{
+    QTest::addColumn<bool>("padTable");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::newRow("pad name") << true << int(KestilPadModel::RowName) << 1;
+    QTest::newRow("pad function") << true << int(KestilPadModel::RowDoubleFunction) << 1;
+    QTest::newRow("pad colour") << true << int(KestilPadModel::RowColor) << 1;
+    QTest::newRow("track name") << false << 0 << int(KestilSetlistModel::COLUMN_NAME);
+    QTest::newRow("track BPM") << false << 0 << int(KestilSetlistModel::COLUMN_BPM);
+    QTest::newRow("track key") << false << 0 << int(KestilSetlistModel::COLUMN_KEY);
+    QTest::newRow("track length") << false << 0 << int(KestilSetlistModel::COLUMN_LENGTH);
+}
+
+// An open editor lies over its cell, which the view still paints: wherever the editor lets the
+// cell show through, the user reads the old value beside the one being typed.
+void TestResources::tableEditorsHideTheirCell()
+{
+    QFETCH(bool, padTable);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QList<pad> pads = KestilData().defaultPads;
+    track song;
+    song.name = QStringLiteral("HIGHER GROUND");
+    song.bpm = QStringLiteral("128");
+    song.key = QStringLiteral("AM");
+    song.length = QStringLiteral("278");
+    setlist live;
+    live.tracks.append(song);
+    QList<setlist> setlists{live};
+    KestilPadModel padModel(pads, 0, 15, KestilData::MODE_ABLETON);
+    KestilSetlistModel setlistModel(setlists, 0);
+    QAbstractItemModel *model = padTable ? static_cast<QAbstractItemModel *>(&padModel)
+                                         : static_cast<QAbstractItemModel *>(&setlistModel);
+
+    QWidget host;
+    host.setStyleSheet(applicationStyleSheet());
+    host.resize(720, 360);
+    auto *view = new QTableView(&host);
+    view->setGeometry(10, 10, 691, 321);
+    view->setModel(model);
+    if (padTable)
+        view->setItemDelegate(new KestilPadDelegate(KestilData::MODE_ABLETON, view));
+    else
+        view->setItemDelegate(new KestilSetlistDelegate(view));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    const QModelIndex index = model->index(row, column);
+    view->edit(index);
+    QWidget *editor = view->indexWidget(index);
+    QVERIFY(editor);
+    const QImage image = editor->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The rounded corners may show the grid beside the cell; they are too small for text.
+    constexpr int corner = 4;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inCorner = (x < corner || x >= image.width() - corner) &&
+                                  (y < corner || y >= image.height() - corner);
+            if (!inCorner && qAlpha(image.pixel(x, y)) != 255)
+                QFAIL(qPrintable(QStringLiteral("the cell shows through at %1,%2 (alpha %3)")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(qAlpha(image.pixel(x, y)))));
+        }
+    }
 }
 
 QTEST_MAIN(TestResources)

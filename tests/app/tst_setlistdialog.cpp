@@ -1,13 +1,12 @@
+#include "dialogdriver.h"
 #include "setlistdialog.h"
+#include "windowfunctions.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 namespace {
 setlist makeSetlist(int type, const QString &name)
@@ -24,24 +23,6 @@ QPushButton *buttonNamed(QWidget *dialog, const QString &text)
         if (b->text() == text)
             return b;
     return nullptr;
-}
-
-// Runs the dialog modally; the action drives it from inside its event loop. A dialog still open
-// after a generous wait is rejected so that a fault never hangs the test.
-int runModal(SetlistDialog &dialog, const std::function<void(QWidget *)> &action, bool *acted)
-{
-    *acted = false;
-    QTimer::singleShot(0, &dialog, [action, acted] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            *acted = true;
-            action(modal);
-        }
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-99); });
-    guard.start(10000);
-    return dialog.exec();
 }
 } // namespace
 
@@ -68,22 +49,18 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, result);
         SetlistDialog dialog(makeSetlist(1, QStringLiteral("LIVE")), true);
-        bool acted = false;
-        const int got = runModal(
-            dialog,
-            [action](QWidget *modal) {
-                auto *dialogWidget = qobject_cast<SetlistDialog *>(modal);
-                if (action == QLatin1String("enter"))
-                    QTest::keyClick(dialogWidget->nameEdit, Qt::Key_Return);
-                else if (action == QLatin1String("escape"))
-                    QTest::keyClick(dialogWidget->nameEdit, Qt::Key_Escape);
-                else if (action == QLatin1String("close"))
-                    modal->close();
-                else
-                    QTest::mouseClick(buttonNamed(modal, action), Qt::LeftButton);
-            },
-            &acted);
-        QVERIFY(acted);
+        DialogDriver<SetlistDialog> driver([action](SetlistDialog &modal) {
+            if (action == QLatin1String("enter"))
+                QTest::keyClick(modal.nameEdit, Qt::Key_Return);
+            else if (action == QLatin1String("escape"))
+                QTest::keyClick(modal.nameEdit, Qt::Key_Escape);
+            else if (action == QLatin1String("close"))
+                modal.close();
+            else
+                QTest::mouseClick(buttonNamed(&modal, action), Qt::LeftButton);
+        });
+        const int got = dialog.exec();
+        QCOMPARE(driver.opened, 1);
         QCOMPARE(got, result);
     }
 
@@ -185,10 +162,7 @@ private slots:
     void styleSheetFollowsResource()
     {
         SetlistDialog dialog(makeSetlist(0, QString()), false);
-        QFile sheet(QStringLiteral(":/stylesheet.css"));
-        const QString expected = sheet.open(QIODevice::ReadOnly | QIODevice::Text)
-                                     ? QString::fromUtf8(sheet.readAll())
-                                     : QString();
+        const QString expected = applicationStyleSheet();
         QCOMPARE(dialog.styleSheet, expected);
         QCOMPARE(dialog.QDialog::styleSheet(), expected);
         QCOMPARE(dialog.nameEdit->styleSheet(), expected);

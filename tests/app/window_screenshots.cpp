@@ -3,6 +3,7 @@
 // the computer side holds the simulator's seed and a second setlist, and the Update page is
 // shown in the middle of a flash.
 // Run through make_screenshots.sh; not a test that passes or fails.
+#include "choicedialog.h"
 #include "kestil.h"
 #include "kestilsimstate.h"
 #include "mainwindow.h"
@@ -13,12 +14,17 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -44,13 +50,105 @@ bool waitForDevice(MainWindow &window)
         QTest::qWait(100);
         const Kestil *kestil = window.kestil;
         if ((kestil->state == Kestil::SPARE || kestil->state == Kestil::MASTER) &&
-            kestil->data->hardwareVersion != 0 && !kestil->configReadPending &&
-            !kestil->padReadPending && !kestil->setlistReadPending &&
+            kestil->data->hardwareVersion != 0 && !kestil->data->setlists.isEmpty() &&
+            !kestil->configReadPending && !kestil->padReadPending && !kestil->setlistReadPending &&
             kestil->commandQueue.isEmpty())
             return true;
     }
     return false;
 }
+// Drags the files over the window and drops them, as the desktop would.
+void dropFiles(MainWindow &window, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    const QPoint middle(window.width() / 2, window.height() / 2);
+    QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The Debug page after a factory user dropped the reveal file, an image, its manifest and a
+// package, in a folder with a long name as firmware folders have.
+bool saveDebugWithDrops(MainWindow &window, const QDir &out, const QString &name)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(
+        QStringLiteral("Nivlen Controllers/Kestil firmware/release 6.1.2 for the Kestil v2"));
+    QDir().mkpath(folder);
+    const QByteArray image(4096, char(0x5A));
+    const QByteArray manifest = "{\"type\": \"official\", \"version\": 612, \"crc\": " +
+                                QByteArray::number(calculateCRC32(image)) + "}";
+    char length[4];
+    qToBigEndian<qint32>(qint32(manifest.size()), length);
+    const QString imagePath = folder + QStringLiteral("/kestil_v612.bin");
+    const QString manifestPath = folder + QStringLiteral("/kestil_v612.json");
+    const QString packagePath = folder + QStringLiteral("/kestil_v612.kbf");
+    const QString revealPath = home.filePath(MainWindow::revealName());
+    if (!writeFile(imagePath, image) || !writeFile(manifestPath, manifest) ||
+        !writeFile(packagePath, QByteArray(length, 4) + manifest + image) ||
+        !writeFile(revealPath, QByteArray()))
+        return false;
+    dropFiles(window, {revealPath, packagePath, manifestPath, imagePath});
+    window.ui->push_debug->click();
+    return save(&window, out, name);
+}
+
+// Each choice dialog of the import, export and PDF commands as it opens.
+bool saveDialogs(const MainWindow &window, const QDir &out)
+{
+    const QStringList setlists{QStringLiteral("Friday gig"), QStringLiteral("Rehearsal"),
+                               QStringLiteral("R&B covers"), QStringLiteral("Festival 2025")};
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten << QStringLiteral("Setlist %1").arg(i);
+    const QString title = QStringLiteral("Select information to export");
+    const struct
+    {
+        ChoiceDialog *dialog;
+        const char *name;
+    } dialogs[] = {
+        {ChoiceDialog::informationDialog(
+             title,
+             {{QStringLiteral("Setlists")}, {QStringLiteral("Pads")}, {QStringLiteral("Config")}},
+             window.styleSheet),
+         "dialog_export_choice.png"},
+        {ChoiceDialog::informationDialog(title,
+                                         {{QStringLiteral("Setlists")},
+                                          {QStringLiteral("Pads"), false, false},
+                                          {QStringLiteral("Config")}},
+                                         window.styleSheet),
+         "dialog_import_choice.png"},
+        {ChoiceDialog::setlistDialog(setlists, false, window.styleSheet),
+         "dialog_setlist_selection.png"},
+        {ChoiceDialog::setlistDialog(setlists, true, window.styleSheet),
+         "dialog_setlist_selection_append.png"},
+        {ChoiceDialog::setlistDialog(ten, true, window.styleSheet),
+         "dialog_setlist_selection_ten.png"},
+        {ChoiceDialog::informationDialog(
+             title, {{QStringLiteral("BPM")}, {QStringLiteral("Key")}, {QStringLiteral("Length")}},
+             window.styleSheet),
+         "dialog_pdf_columns.png"},
+    };
+    bool ok = true;
+    for (const auto &entry : dialogs) {
+        std::unique_ptr<ChoiceDialog> dialog(entry.dialog);
+        dialog->show();
+        ok &= save(dialog.get(), out, QString::fromLatin1(entry.name));
+    }
+    return ok;
+}
+
 // The computer side as a musician would have it after an import: the simulator's seed (a bank
 // setlist, its parameters and pads) and an Ableton setlist.
 bool fillComputerSide(MainWindow &window)
@@ -184,7 +282,12 @@ int main(int argc, char *argv[])
     }
     window.ui->push_debug->show();
     window.ui->push_debug->click();
+    // The page shows the Unix time from the window's first second on.
+    QTest::qWait(MainWindow::epochTimerMs + 100);
     ok &= save(&window, out, prefix + QStringLiteral("5_debug.png"));
+    ok &= saveDebugWithDrops(window, out, prefix + QStringLiteral("5_debug_dropped.png"));
+    if (!device)
+        ok &= saveDialogs(window, out);
     window.ui->mainwindow_tabwidget->setCurrentIndex(MainWindow::PAGE_HOME);
     window.updateUX();
     ok &= save(&window, out, prefix + QStringLiteral("0_home.png"));

@@ -5,6 +5,7 @@
 #include "kestilsim.h"
 #include "logcapture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +62,10 @@ private slots:
     void droppedReplyTimesOut();
     void otherCommandByteHoldsQueue();
     void malformedFramesDoNotRelease();
+    void portTypeFromMatchedNames_data();
+    void portTypeFromMatchedNames();
+    void unansweredPings_data();
+    void unansweredPings();
 
 private:
     Kestil *connectedKestil();
@@ -164,18 +169,39 @@ void TestKestil::frameAcceptance_data()
 {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<bool>("releases");
-    QTest::newRow("four bytes") << hex("f04131f7") << true;
-    QTest::newRow("byte 1 not examined") << hex("f0003133f7") << true;
-    QTest::newRow("three bytes") << hex("f04131") << false;
-    QTest::newRow("not starting with F0") << hex("124131f7") << false;
-    QTest::newRow("note on") << hex("903164") << false;
-    QTest::newRow("other command byte") << hex("f04132f7") << false;
+    QTest::addColumn<int>("droppedLines"); // debug lines about bytes that were no frame
+    QTest::newRow("four bytes") << hex("f04131f7") << true << 0;
+    QTest::newRow("payload") << hex("f04131323c33f7") << true << 0;
+    QTest::newRow("byte 1 not 41") << hex("f0003133f7") << false << 1;
+    QTest::newRow("three bytes") << hex("f04131") << false << 1;
+    QTest::newRow("no closing F7") << hex("f04131323c") << false << 1;
+    QTest::newRow("not starting with F0") << hex("124131f7") << false << 0;
+    QTest::newRow("note on") << hex("903164") << false << 0;
+    QTest::newRow("other command byte") << hex("f04132f7") << false << 0;
+    QTest::newRow("inner start: the frame behind it kept") << hex("f04132333c"
+                                                                  "f04131f7")
+                                                           << true << 1;
+    QTest::newRow("two inner starts: the last frame kept") << hex("f04132"
+                                                                  "f0413133"
+                                                                  "f041313c34f7")
+                                                           << true << 1;
+    QTest::newRow("inner start of an incomplete frame") << hex("f04131323c"
+                                                               "f041f7")
+                                                        << false << 2;
+    QTest::newRow("frame behind a note kept") << hex("903c64"
+                                                     "f04131f7")
+                                              << true << 1;
+    QTest::newRow("four-byte UTF-8 character in the payload is text") << hex("f04131"
+                                                                             "f09f8eb53c"
+                                                                             "f7")
+                                                                      << true << 0;
 }
 
 void TestKestil::frameAcceptance()
 {
     QFETCH(QByteArray, message);
     QFETCH(bool, releases);
+    QFETCH(int, droppedLines);
 
     Kestil kestil(true, 0);
     kestil.lastCommand = 0x31;
@@ -187,6 +213,7 @@ void TestKestil::frameAcceptance()
     QCOMPARE(kestil.waitingForReply, !releases);
     QCOMPARE(logCapture->count("Expected command received: EVENT_SET_SETLIST_SAVE (0x31)"),
              releases ? 1 : 0);
+    QCOMPARE(logCapture->count("midi.kestil: Dropped"), droppedLines);
 }
 
 void TestKestil::firstPingCarriesOne()
@@ -355,6 +382,101 @@ void TestKestil::malformedFramesDoNotRelease()
     sim->sendRaw(hex("f04131f7")); // the shortest acceptable reply
     QTRY_VERIFY_WITH_TIMEOUT(!kestil->waitingForReply, deliveryTimeoutMs);
     QCOMPARE(logCapture->count("Expected command received: EVENT_SET_SETLIST_SAVE (0x31)"), 1);
+}
+
+void TestKestil::portTypeFromMatchedNames_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("portType");
+    QTest::newRow("master") << "Kestil Master" << int(Kestil::MASTER);
+    QTest::newRow("master in lower case") << "kestil master" << int(Kestil::MASTER);
+    QTest::newRow("spare") << "Kestil Spare" << int(Kestil::SPARE);
+}
+
+// JACK gives a new port the lowest free number and lists ports by number, so the program's own
+// ports can land ahead of the device's in the lists once a client that came before the device
+// has gone: opening them moves the device's ports to other indices.
+void TestKestil::portTypeFromMatchedNames()
+{
+    QFETCH(QString, device);
+    QFETCH(int, portType);
+
+    QString error;
+    {
+        KestilSim earlier(QStringLiteral("Gone Before"));
+        QVERIFY2(earlier.start(&error), qPrintable(error));
+        sim = std::make_unique<KestilSim>(device);
+        QVERIFY2(sim->start(&error), qPrintable(error));
+    }
+    kestilOnPorts = std::make_unique<Kestil>(false, 0);
+    Kestil *kestil = kestilOnPorts.get();
+    QTRY_VERIFY_WITH_TIMEOUT(kestil->midiManager->connected, connectTimeoutMs);
+    QCOMPARE(kestil->portType, portType);
+    QCOMPARE(int(kestil->state), portType);
+    QVERIFY(kestil->midiManager->connectedInPortName().startsWith(device));
+    QVERIFY(kestil->midiManager->connectedOutPortName().startsWith(device));
+    // One blank between the text and the quoted name.
+    QCOMPARE(logCapture->count(QStringLiteral("Midi In port name: \"%1").arg(device)), 1);
+    QCOMPARE(logCapture->count(QStringLiteral("Midi Out port name: \"%1").arg(device)), 1);
+}
+
+void TestKestil::unansweredPings_data()
+{
+    QTest::addColumn<bool>("replug");
+    QTest::addColumn<int>("timeouts");
+    QTest::addColumn<bool>("linkLost");
+    QTest::newRow("one unanswered ping keeps the link") << false << 1 << false;
+    QTest::newRow("replugged within one poll: link lost, device found again") << true << 2 << true;
+}
+
+void TestKestil::unansweredPings()
+{
+    QFETCH(bool, replug);
+    QFETCH(int, timeouts);
+    QFETCH(bool, linkLost);
+
+    Kestil *kestil = connectedKestil();
+    QVERIFY(kestil && kestil->midiManager->connected);
+    QTRY_VERIFY_WITH_TIMEOUT(kestil->firmwareVersionReceived && !kestil->configReadPending &&
+                                 kestil->commandQueue.isEmpty() && !kestil->waitingForReply,
+                             Kestil::pingIntervalMs + 2 * deliveryTimeoutMs);
+    QSignalSpy linkChanges(kestil->midiManager, &MidiManager::midiConnectionStatusChanged);
+    logCapture->clear();
+    sim->clearEvents();
+
+    if (replug) {
+        // No event is handled between the two, so no port poll and no send sees the device gone.
+        sim->stop();
+        QString error;
+        QVERIFY2(sim->start(&error), qPrintable(error));
+    } else {
+        sim->device().dropReplies = 1; // the next command is a ping
+    }
+
+    const int silenceMs = timeouts * (Kestil::replyTimeoutMs + Kestil::pingIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logCapture->count("Timeout occurred, clearing command queue"),
+                              timeouts, silenceMs + deliveryTimeoutMs);
+    if (linkLost) {
+        QTRY_COMPARE_WITH_TIMEOUT(linkChanges.count(), 2, connectTimeoutMs);
+        QCOMPARE(logCapture->count("No reply to 2 pings in a row: the MIDI link is lost"), 1);
+        QCOMPARE(logCapture->count("Disconnected from"), 1);
+    }
+    // Either way the device answers again: its next ping reply arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const KestilSim::Event &e : sim->events()) {
+                if (e.kind == KestilSim::Event::Sent && isPing(e.bytes))
+                    return true;
+            }
+            return false;
+        }(),
+        Kestil::pingIntervalMs + deliveryTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!kestil->waitingForReply && kestil->commandQueue.isEmpty(),
+                             deliveryTimeoutMs);
+    QCOMPARE(linkChanges.count(), linkLost ? 2 : 0);
+    QVERIFY(kestil->midiManager->connected);
+    QCOMPARE(kestil->state, Kestil::SPARE);
+    QCOMPARE(logCapture->count("Timeout occurred, clearing command queue"), timeouts);
 }
 
 QTEST_GUILESS_MAIN(TestKestil)

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +32,39 @@ QList<int> commandsOf(const QList<QByteArray> &queue)
     return commands;
 }
 
+// The pad that button b of these tests holds.
+pad buttonPad(int b)
+{
+    pad p;
+    p.name = QStringLiteral("B%1").arg(b);
+    p.color = b;
+    p.midiInTrig = {b, 1, 2, 3, 1};
+    p.midiInNote[3] = {60 + b, 9, 100, 4, 1};
+    p.short_fct = 10 + b;
+    p.double_fct = 20 + b;
+    p.long_fct = 30 + b;
+    return p;
+}
+
+// The device's reply to the request for button b: its number, then its fields.
+QByteArray buttonReply(int b)
+{
+    const QStringList fields =
+        QStringList{QString::number(b)} + KestilSimState::fieldsOfPad(buttonPad(b));
+    return (fields.join(QLatin1Char('<')) + "<").toUtf8();
+}
+
+// The pads of a read of the first n buttons.
+QList<pad> padsOfButtons(int n)
+{
+    QList<pad> pads;
+    for (int b = 0; b < n; ++b) {
+        if (KestilSimState::isPadPosition(b))
+            pads.append(buttonPad(b));
+    }
+    return pads;
+}
+
 setlist makeSetlist(int type, const QString &name, int tracks)
 {
     setlist s;
@@ -45,7 +79,29 @@ setlist makeSetlist(int type, const QString &name, int tracks)
     return s;
 }
 
+// Where a pad read stands when the reply to button 3 of an earlier read, cut off by the reply
+// time-out, finally comes.
+enum StaleReplyMoment {
+    NoReadRunning,
+    NewReadAwaitsCount,
+    NewReadAwaitsButtonZero,
+};
+
+enum PumpSituation {
+    NothingToDo,
+    CommandQueued,
+    CommandBehindAwaitedReply,
+    MessageReceived,
+    DisconnectWhileAwaitingReply,
+};
+
+// Long enough for twenty ticks of a pump that never sleeps.
+constexpr int pumpWatchMs = 100;
+
 } // namespace
+
+Q_DECLARE_METATYPE(StaleReplyMoment)
+Q_DECLARE_METATYPE(PumpSituation)
 
 class TestKestilCommands : public QObject
 {
@@ -62,6 +118,8 @@ private slots:
     void configurationReply();
     void buttonRead();
     void buttonCountZeroEndsRead();
+    void staleButtonReplyDropped_data();
+    void staleButtonReplyDropped();
     void setlistRead();
     void setlistNameLoggedAsIs();
     void setlistCountZeroEmptiesList();
@@ -79,6 +137,8 @@ private slots:
     void computerSideStoresAtOnce();
     void malformedFrames_data();
     void malformedFrames();
+    void pumpTicksOnlyWithWork_data();
+    void pumpTicksOnlyWithWork();
 
 private:
     JackFixture jack;
@@ -199,30 +259,20 @@ void TestKestilCommands::buttonRead()
     Kestil k(false, 0);
     k.retrievePads();
     QSignalSpy padsChanged(&k, &Kestil::padListChange);
+    k.sendNextCommand();
     feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, "10<");
     QVERIFY(k.data->pads.isEmpty());
 
-    QList<pad> expected;
     for (int b = 0; b < 10; ++b) {
-        QCOMPARE(k.commandQueue.takeLast(), queued(66, QByteArray::number(b) + "<"));
-        pad p;
-        p.name = QStringLiteral("B%1").arg(b);
-        p.color = b;
-        p.midiInTrig = {b, 1, 2, 3, 1};
-        p.midiInNote[3] = {60 + b, 9, 100, 4, 1};
-        p.short_fct = 10 + b;
-        p.double_fct = 20 + b;
-        p.long_fct = 30 + b;
-        if (KestilSimState::isPadPosition(b))
-            expected.append(p);
-        const QStringList fields = QStringList{QString::number(b)} + KestilSimState::fieldsOfPad(p);
+        QCOMPARE(k.commandQueue, QList<QByteArray>{queued(66, QByteArray::number(b) + "<")});
+        k.sendNextCommand();
         QVERIFY(k.padReadPending);
-        feed(k, Kestil::EVENT_GET_BUTTON, (fields.join(QLatin1Char('<')) + "<").toUtf8());
+        feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(b));
     }
-    QCOMPARE(k.commandQueue, QList<QByteArray>{queued(65)}); // only the read's own start
+    QVERIFY(k.commandQueue.isEmpty());
     QVERIFY(!k.padReadPending);
     QCOMPARE(padsChanged.count(), 1);
-    QCOMPARE(describe(k.data->pads), describe(expected));
+    QCOMPARE(describe(k.data->pads), describe(padsOfButtons(10)));
     QCOMPARE(k.data->pads.at(0).name, QStringLiteral("B2"));
 }
 
@@ -239,6 +289,68 @@ void TestKestilCommands::buttonCountZeroEndsRead()
     k.commandQueue.clear();
     k.retrievePads();
     QCOMPARE(k.commandQueue, QList<QByteArray>{queued(65)});
+}
+
+void TestKestilCommands::staleButtonReplyDropped_data()
+{
+    QTest::addColumn<StaleReplyMoment>("moment");
+    QTest::newRow("no read runs any more") << NoReadRunning;
+    QTest::newRow("a new read awaits its button count") << NewReadAwaitsCount;
+    QTest::newRow("a new read awaits button 0") << NewReadAwaitsButtonZero;
+}
+
+// Commands go out into nothing (no device on the MIDI system); the test plays the device.
+void TestKestilCommands::staleButtonReplyDropped()
+{
+    QFETCH(StaleReplyMoment, moment);
+    constexpr int buttons = 10;
+    const QByteArray count = QByteArray::number(buttons) + "<";
+
+    Kestil k(false, 0);
+    QSignalSpy padsChanged(&k, &Kestil::padListChange);
+    k.retrievePads();
+    k.sendNextCommand();
+    feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, count);
+    for (int b = 0; b < 4; ++b) {
+        k.sendNextCommand();
+        if (b < 3)
+            feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(b));
+    }
+    QTest::ignoreMessage(QtWarningMsg, "Timeout occurred, clearing command queue");
+    k.onExpectedMessageTimeout();
+    if (moment != NoReadRunning) {
+        k.retrievePads();
+        k.sendNextCommand();
+    }
+    if (moment == NewReadAwaitsButtonZero) {
+        feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, count);
+        k.sendNextCommand();
+    }
+
+    const QList<QByteArray> queueBefore = k.commandQueue;
+    const bool waitingBefore = k.waitingForReply;
+    QTest::ignoreMessage(QtWarningMsg, "Dropped a reply for button 3: no pad read awaits it");
+    feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(3));
+    QCOMPARE(k.commandQueue, queueBefore);
+    QCOMPARE(k.waitingForReply, waitingBefore);
+    QCOMPARE(padsChanged.count(), 0);
+
+    // The read that runs now stores every pad at its own place.
+    if (moment == NoReadRunning) {
+        k.retrievePads();
+        k.sendNextCommand();
+    }
+    if (moment != NewReadAwaitsButtonZero) {
+        feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, count);
+        k.sendNextCommand();
+    }
+    for (int b = 0; b < buttons; ++b) {
+        feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(b));
+        k.sendNextCommand();
+    }
+    QCOMPARE(padsChanged.count(), 1);
+    QVERIFY(!k.padReadPending);
+    QCOMPARE(describe(k.data->pads), describe(padsOfButtons(buttons)));
 }
 
 void TestKestilCommands::setlistRead()
@@ -593,6 +705,68 @@ void TestKestilCommands::malformedFrames()
     QCOMPARE(k.data->testPadHits, (std::array<qint32, KestilData::TEST_PAD_COUNT>{}));
     if (bytes.size() < 4 || quint8(bytes.at(0)) != 0xF0)
         QCOMPARE(describe(k.data->pads), padsBefore);
+}
+
+void TestKestilCommands::pumpTicksOnlyWithWork_data()
+{
+    QTest::addColumn<PumpSituation>("situation");
+    QTest::addColumn<bool>("ticks");
+    QTest::newRow("nothing to do: asleep") << NothingToDo << false;
+    QTest::newRow("a queued command wakes it") << CommandQueued << true;
+    QTest::newRow("a command behind an awaited reply: asleep")
+        << CommandBehindAwaitedReply << false;
+    QTest::newRow("a received message wakes it") << MessageReceived << true;
+    QTest::newRow("a disconnect releases the queue") << DisconnectWhileAwaitingReply << true;
+}
+
+// The device-side object's own pump, with no device on the MIDI system: every command goes
+// nowhere and its reply is awaited until the time-out, far beyond this test.
+void TestKestilCommands::pumpTicksOnlyWithWork()
+{
+    QFETCH(PumpSituation, situation);
+    QFETCH(bool, ticks);
+
+    Kestil k(false, 0);
+    if (situation == CommandBehindAwaitedReply || situation == DisconnectWhileAwaitingReply) {
+        k.constructAndSendCommand(Kestil::EVENT_GET_PARAMETERS);
+        QTRY_VERIFY(k.waitingForReply && k.commandQueue.isEmpty());
+    }
+    QSignalSpy pumpTicks(k.pumpTimer, &QTimer::timeout);
+    switch (situation) {
+    case NothingToDo:
+        break;
+    case CommandQueued:
+    case CommandBehindAwaitedReply:
+        k.constructAndSendCommand(Kestil::EVENT_GET_FW_VERSION);
+        break;
+    case MessageReceived:
+        k.onMidiMessageReceived(QByteArray("\xF0\x41\x3B"
+                                           "412<\xF7"));
+        break;
+    case DisconnectWhileAwaitingReply:
+        k.constructAndSendCommand(Kestil::EVENT_GET_FW_VERSION);
+        // The link reports no device (status 2), as after an unplug.
+        k.onMidiConnectionStatusChanged();
+        break;
+    }
+
+    if (!ticks) {
+        QTest::qWait(pumpWatchMs);
+        QCOMPARE(pumpTicks.count(), 0);
+        QCOMPARE(k.commandQueue.size(), situation == NothingToDo ? 0 : 1);
+        return;
+    }
+    if (situation == MessageReceived) {
+        QTRY_VERIFY(k.receivedMessages.isEmpty());
+        QCOMPARE(k.lastFirmwareVersion, 412);
+    } else {
+        QTRY_VERIFY(k.commandQueue.isEmpty());
+        QCOMPARE(k.lastCommand, quint8(Kestil::EVENT_GET_FW_VERSION));
+        QVERIFY(k.waitingForReply);
+    }
+    QVERIFY(pumpTicks.count() >= 1);
+    // Once the work is done it sleeps again.
+    QTRY_VERIFY(!k.pumpTimer->isActive());
 }
 
 QTEST_GUILESS_MAIN(TestKestilCommands)

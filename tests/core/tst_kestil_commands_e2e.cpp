@@ -54,6 +54,7 @@ private slots:
     void fullRead();
     void writeThenReadBack();
     void lostReplyMidRead();
+    void lateButtonReplyAfterNewRead();
     void testReports();
 
 private:
@@ -434,6 +435,41 @@ void TestKestilCommandsE2e::lostReplyMidRead()
     waitIdle();
     QVERIFY(!kestil->padReadPending);
     QCOMPARE(describe(kestil->data->pads), describe(state.padList()));
+}
+
+void TestKestilCommandsE2e::lateButtonReplyAfterNewRead()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(kestil->firmwareVersionReceived, connectTimeoutMs);
+    waitIdle();
+    sim->clearEvents();
+    KestilSimState &state = sim->device().state;
+    state.fillExample(2, 3);
+    // The reply to button 20 comes only after the time-out, while the read that the next ping
+    // starts awaits button 5.
+    sim->holdRepliesTo = frame("f0414232303cf7");
+    sim->releaseHeldOn = frame("f04142353cf7");
+    auto connection = connect(sim, &KestilSim::messageReceived, this, [&](const QByteArray &f) {
+        if (f == frame("f0414232303cf7"))
+            sim->device().dataAvailable = 2;
+    });
+    QSignalSpy padsChanged(kestil, &Kestil::padListChange);
+    QTest::ignoreMessage(QtWarningMsg, "Timeout occurred, clearing command queue");
+    QTest::ignoreMessage(QtWarningMsg, "Dropped a reply for button 20: no pad read awaits it");
+    kestil->retrievePads();
+
+    QTRY_COMPARE_WITH_TIMEOUT(padsChanged.count(), 1, conversationTimeoutMs);
+    disconnect(connection);
+    waitIdle();
+    sim->releaseHeldOn.clear();
+    // The late reply did reach the program: button 20 went out twice, once per read.
+    int button20Replies = 0;
+    for (const KestilSim::Event &e : sim->events()) {
+        if (e.kind == KestilSim::Event::Sent && e.bytes.startsWith(frame("f0414232303c")))
+            ++button20Replies;
+    }
+    QCOMPARE(button20Replies, 2);
+    QCOMPARE(describe(kestil->data->pads), describe(state.padList()));
+    QCOMPARE(padsChanged.count(), 1);
 }
 
 void TestKestilCommandsE2e::testReports()

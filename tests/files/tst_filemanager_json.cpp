@@ -84,6 +84,8 @@ private slots:
     void unreadableFileLeavesOutputUnchanged();
     void notAnObjectLogsFormatError_data();
     void notAnObjectLogsFormatError();
+    void readingStopsAtLimits_data();
+    void readingStopsAtLimits();
 };
 
 void TestFileManagerJson::goldenExport()
@@ -516,6 +518,54 @@ void TestFileManagerJson::notAnObjectLogsFormatError()
     QCOMPARE(setlists.size(), 1);
     QCOMPARE(pads.size(), 1);
     QCOMPARE(config.mode, 7u);
+}
+
+void TestFileManagerJson::readingStopsAtLimits_data()
+{
+    QTest::addColumn<int>("setlists");
+    QTest::addColumn<int>("tracks");
+    QTest::addColumn<int>("pads");
+    QTest::addColumn<int>("setlistsRead");
+    QTest::addColumn<int>("tracksRead");
+    QTest::addColumn<int>("padsRead");
+    QTest::newRow("at the limits") << 10 << 120 << 80 << 10 << 120 << 80;
+    QTest::newRow("one past: pads show as overfull") << 11 << 121 << 81 << 10 << 120 << 81;
+    QTest::newRow("far past") << 400 << 5000 << 20000 << 10 << 120 << 81;
+}
+
+// A hostile file must not make the reader build records without end.
+void TestFileManagerJson::readingStopsAtLimits()
+{
+    QFETCH(int, setlists);
+    QFETCH(int, tracks);
+    QFETCH(int, pads);
+    QFETCH(int, setlistsRead);
+    QFETCH(int, tracksRead);
+    QFETCH(int, padsRead);
+
+    QJsonArray trackArray;
+    for (int i = 0; i < tracks; ++i)
+        trackArray.append(QJsonObject{{"name", QStringLiteral("t%1").arg(i)}});
+    QJsonArray setlistArray;
+    for (int i = 0; i < setlists; ++i)
+        setlistArray.append(QJsonObject{{"setlistName", QStringLiteral("s%1").arg(i)},
+                                        {"tracks", i == 0 ? trackArray : QJsonArray()}});
+    QJsonArray padArray;
+    for (int i = 0; i < pads; ++i)
+        padArray.append(QJsonObject{{"name", QStringLiteral("p%1").arg(i)}});
+    const QString path = writeDocument({{"setlists", QJsonObject{{"setlists", setlistArray}}},
+                                        {"pads", QJsonObject{{"pads", padArray}}}});
+
+    QList<setlist> readSetlists;
+    QVERIFY(FileManager::importSetlistInJSON(path, readSetlists));
+    QCOMPARE(readSetlists.size(), setlistsRead);
+    QCOMPARE(readSetlists.first().tracks.size(), tracksRead);
+    QCOMPARE(readSetlists.last().name, QStringLiteral("s%1").arg(setlistsRead - 1));
+    QCOMPARE(readSetlists.first().tracks.last().name, QStringLiteral("t%1").arg(tracksRead - 1));
+    QList<pad> readPads;
+    QVERIFY(FileManager::importPadsInJSON(path, readPads));
+    QCOMPARE(readPads.size(), padsRead);
+    QCOMPARE(readPads.last().name, QStringLiteral("p%1").arg(padsRead - 1));
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerJson)

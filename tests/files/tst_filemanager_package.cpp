@@ -1,4 +1,5 @@
 #include "filemanager.h"
+#include "filesizelimit.h"
 #include "utils.h"
 
 #include <QCryptographicHash>
@@ -94,6 +95,10 @@ private slots:
     void mergeEmptyManifest();
     void compareCrc();
     void loadManifest();
+    void splitGivesBackMergeInputs_data();
+    void splitGivesBackMergeInputs();
+    void splitRefusesBadPackage();
+    void mergeOnFullDiskKeepsOldOutput();
 };
 
 void TestFileManagerPackage::mergeThenReadSingleImage()
@@ -274,6 +279,10 @@ void TestFileManagerPackage::segmentAddress_data()
     QTest::newRow("octal text") << QJsonValue("010") << 8u;
     QTest::newRow("zero text") << QJsonValue("0") << 0u;
     QTest::newRow("largest text") << QJsonValue("0xFFFFFFFF") << 0xFFFFFFFFu;
+    QTest::newRow("leading blank") << QJsonValue(" 0x08000000") << 0x08000000u;
+    QTest::newRow("plus sign") << QJsonValue("+134217728") << 0x08000000u;
+    QTest::newRow("white space and plus before octal") << QJsonValue("\t\n +010") << 8u;
+    QTest::newRow("plus before largest hex") << QJsonValue("+0xFFFFFFFF") << 0xFFFFFFFFu;
     QTest::newRow("number") << QJsonValue(134217728) << 0x08000000u;
     QTest::newRow("number above signed range") << QJsonValue(4294967295.0) << 0xFFFFFFFFu;
 }
@@ -321,6 +330,27 @@ void TestFileManagerPackage::failures_data()
     QTest::newRow("address with sign")
         << container(multiManifest({segment("-1", 16, "a", okSha)}), image)
         << "^Invalid segment address: \"-1\"$" << true;
+    QTest::newRow("address hex without 0x reads as octal, which has no 8")
+        << container(multiManifest({segment("08000000", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"08000000\"$" << true;
+    QTest::newRow("address hex digit in decimal")
+        << container(multiManifest({segment("1a", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"1a\"$" << true;
+    QTest::newRow("address minus after blank")
+        << container(multiManifest({segment(" -1", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \" -1\"$" << true;
+    QTest::newRow("address blank after plus")
+        << container(multiManifest({segment("+ 1", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"\\+ 1\"$" << true;
+    QTest::newRow("address plus alone")
+        << container(multiManifest({segment(" +", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \" \\+\"$" << true;
+    QTest::newRow("address trailing blank")
+        << container(multiManifest({segment("0x10 ", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"0x10 \"$" << true;
+    QTest::newRow("address plus, above 32 bits")
+        << container(multiManifest({segment("+0x100000000", 16, "a", okSha)}), image)
+        << "^Invalid segment address: \"\\+0x100000000\"$" << true;
     QTest::newRow("address bare 0x")
         << container(multiManifest({segment("0x", 16, "a", okSha)}), image)
         << "^Invalid segment address: \"0x\"$" << true;
@@ -532,6 +562,69 @@ void TestFileManagerPackage::loadManifest()
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error parsing JSON: \".+\"$"));
     QVERIFY(FileManager::loadManifest(writeFile("{\"version\": ", "json")).isNull());
+}
+
+void TestFileManagerPackage::splitGivesBackMergeInputs_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QByteArray>("image");
+    const QByteArray single = testImage(700);
+    QTest::newRow("single image, manifest spaced as typed")
+        << QByteArray("{ \"version\" : 3,\n  \"crc\": ") +
+               QByteArray::number(calculateCRC32(single)) + "  }\n"
+        << single;
+    const QByteArray multi = testImage(120);
+    const QByteArray segments =
+        multiManifest({segment("0x08000000", 40, "boot", sha256Hex(multi.left(40))),
+                       segment("0x08010000", 60, "app", sha256Hex(multi.mid(40, 60)))});
+    QTest::newRow("two segments and 20 bytes past the last") << segments << multi;
+    QTest::newRow("two segments, nothing past") << segments << multi.left(100);
+}
+
+// What a split gives back, merged again, is the package it came from.
+void TestFileManagerPackage::splitGivesBackMergeInputs()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, image);
+    const QByteArray package = container(manifest, image);
+    QByteArray gotManifest("old");
+    QByteArray gotImage("old");
+    QVERIFY(FileManager::splitPackage(writeFile(package), gotManifest, gotImage));
+    QCOMPARE(gotManifest, manifest);
+    QCOMPARE(gotImage, image);
+
+    const QString merged = dir.filePath(QStringLiteral("again%1.kbf").arg(counter++));
+    QVERIFY(FileManager::mergeFiles(writeFile(gotImage, "bin"), writeFile(gotManifest, "json"),
+                                    merged));
+    QCOMPARE(readFile(merged), package);
+}
+
+void TestFileManagerPackage::splitRefusesBadPackage()
+{
+    const QByteArray image = testImage(64);
+    const QByteArray manifest = "{\"crc\": " + QByteArray::number(calculateCRC32(image) ^ 1) + "}";
+    QByteArray gotManifest("old");
+    QByteArray gotImage("old");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^CRC32 mismatch"));
+    QVERIFY(
+        !FileManager::splitPackage(writeFile(container(manifest, image)), gotManifest, gotImage));
+    QCOMPARE(gotManifest, QByteArray("old"));
+    QCOMPARE(gotImage, QByteArray("old"));
+}
+
+// A write cut short must not replace the old package with a truncated one.
+void TestFileManagerPackage::mergeOnFullDiskKeepsOldOutput()
+{
+    const QString image = writeFile(testImage(200), "bin");
+    const QString manifest = writeFile("{\"crc\": 0}", "json");
+    const QString output = writeFile("the old package");
+    bool merged = true;
+    {
+        FileSizeLimit limit(64);
+        merged = FileManager::mergeFiles(image, manifest, output);
+    }
+    QVERIFY(!merged);
+    QCOMPARE(readFile(output), QByteArray("the old package"));
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerPackage)

@@ -5,8 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -87,6 +87,7 @@ void KestilSim::stop()
 {
     MidiManager::deletePort(in.release());
     MidiManager::deletePort(out.release());
+    heldReplies.clear();
     ++generation;
 }
 
@@ -141,6 +142,16 @@ void KestilSim::handleMessage(const QByteArray &bytes)
     if (handleDfuRequest(bytes))
         return;
     const QList<QByteArray> replies = logic.handleMessage(bytes);
+    if (!holdRepliesTo.isEmpty() && bytes == holdRepliesTo) {
+        heldReplies = replies;
+        holdRepliesTo.clear();
+        return;
+    }
+    if (!heldReplies.isEmpty() && bytes == releaseHeldOn) {
+        for (const QByteArray &late : std::as_const(heldReplies))
+            send(late);
+        heldReplies.clear();
+    }
     for (const QByteArray &reply : replies) {
         if (replyDelayMs > 0) {
             const int run = generation;

@@ -53,6 +53,12 @@ public:
 
     // Every reply waits this long before it is sent.
     int replyDelayMs = 0;
+    // The replies to the next received message equal to holdRepliesTo are held back until the
+    // device receives releaseHeldOn, and then go out just before that message's own replies: a
+    // reply that comes late (past the program's time-out, say) at a point of the conversation
+    // the test chooses.
+    QByteArray holdRepliesTo;
+    QByteArray releaseHeldOn;
 
     // The MIDI system the program uses here: the first compiled one that can be started.
     static bool pickApi(RtMidi::Api *api, QString *error = nullptr);
@@ -85,6 +91,7 @@ private:
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
     int generation = 0; // replies still waiting belong to the run that received their command
+    QList<QByteArray> heldReplies;
     QString dfuStateFile;
     QTimer *dfuWatch = nullptr;
 

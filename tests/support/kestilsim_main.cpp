@@ -23,6 +23,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption bitsOption(QStringLiteral("data-available"),
                                         QStringLiteral("Data-available bits in ping replies."),
                                         QStringLiteral("bits"), QStringLiteral("0"));
+    const QCommandLineOption holdOption(
+        QStringLiteral("hold-data-available"),
+        QStringLiteral("Report each data-available bit until the host reads that data."));
     const QCommandLineOption delayOption(QStringLiteral("reply-delay"),
                                          QStringLiteral("Delay before every reply."),
                                          QStringLiteral("ms"), QStringLiteral("0"));
@@ -44,13 +47,14 @@ int main(int argc, char *argv[])
         QStringLiteral("dfu-guard"),
         QStringLiteral("Guard pattern of the DFU mode request, eight hexadecimal digits."),
         QStringLiteral("hex"));
-    parser.addOptions({nameOption, apiOption, bitsOption, delayOption, seedOption, exampleOption,
-                       stateFileOption, flashedOption, guardOption});
+    parser.addOptions({nameOption, apiOption, bitsOption, holdOption, delayOption, seedOption,
+                       exampleOption, stateFileOption, flashedOption, guardOption});
     parser.process(app);
 
     KestilSim sim(parser.value(nameOption));
     sim.device().apiVersion = parser.value(apiOption).toInt();
     sim.device().dataAvailable = parser.value(bitsOption).toInt();
+    sim.device().holdDataAvailable = parser.isSet(holdOption);
     sim.replyDelayMs = parser.value(delayOption).toInt();
     sim.setDfuStateFile(parser.value(stateFileOption));
     sim.flashedFirmwareVersion = parser.value(flashedOption).toUInt();

@@ -1,4 +1,5 @@
 #include "kestilsimdevice.h"
+#include "kestil.h"
 
 namespace {
 constexpr char sysExStart = char(0xF0);
@@ -45,9 +46,16 @@ QList<QByteArray> KestilSimDevice::handleMessage(const QByteArray &bytes)
     if (frame.command == pingCommand) {
         const QByteArray payload =
             QByteArray::number(apiVersion) + '<' + QByteArray::number(dataAvailable) + '<';
-        dataAvailable = 0;
+        if (!holdDataAvailable)
+            dataAvailable = 0;
         answer.append(KestilSimState::Message{frame.command, payload});
     } else {
+        if (frame.command == Kestil::EVENT_GET_PARAMETERS)
+            dataAvailable &= ~1;
+        else if (frame.command == Kestil::EVENT_GET_BUTTON_NUMBER)
+            dataAvailable &= ~2;
+        else if (frame.command == Kestil::EVENT_GET_SETLISTS)
+            dataAvailable &= ~4;
         answer = state.answer(frame.command, frame.payload);
     }
 

@@ -32,6 +32,9 @@ public:
     // Answers of the ping reply. Each data-available bit is cleared once reported.
     int apiVersion = 3;
     int dataAvailable = 0;
+    // Keep reporting each data-available bit until the host reads that data (as a device
+    // that has news would), instead of in the first ping reply only.
+    bool holdDataAvailable = false;
 
     // What the device holds and how it answers the rest of the catalogue.
     KestilSimState state;

@@ -39,10 +39,22 @@ public:
         QMutexLocker lock(&mutex);
         return recorded;
     }
+    // Lines logged as warnings or worse.
+    QStringList warnings() const
+    {
+        QMutexLocker lock(&mutex);
+        QStringList result;
+        for (int i = 0; i < recorded.size(); ++i) {
+            if (types.at(i) != QtDebugMsg && types.at(i) != QtInfoMsg)
+                result.append(recorded.at(i));
+        }
+        return result;
+    }
     void clear()
     {
         QMutexLocker lock(&mutex);
         recorded.clear();
+        types.clear();
     }
 
 private:
@@ -60,6 +72,7 @@ private:
             QMutexLocker lock(&self->mutex);
             self->recorded.append(QString::fromLatin1(context.category ? context.category : "") +
                                   QLatin1String(": ") + msg);
+            self->types.append(type);
         }
         if (self->previous)
             self->previous(type, context, msg);
@@ -67,6 +80,7 @@ private:
 
     mutable QMutex mutex;
     QStringList recorded;
+    QList<QtMsgType> types;
     QtMessageHandler previous = nullptr;
 };
 

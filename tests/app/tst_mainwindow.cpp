@@ -1,0 +1,624 @@
+// The main window as built and refreshed: form, wiring, navigation, the refresh tables, the
+// serial restore, the last folder and the logo. No device: the device object's state and data
+// are set by hand and the refresh is called directly.
+#include "kestil.h"
+#include "kestilpadmodel.h"
+#include "kestilsetlistmodel.h"
+#include "logcapture.h"
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "windowfixture.h"
+
+#include <QDesktopServices>
+#include <QLibraryInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+// Frames the device object queued, by command byte.
+QList<int> queuedCommands(const Kestil *kestil)
+{
+    QList<int> commands;
+    for (const QByteArray &bytes : kestil->commandQueue)
+        commands.append(quint8(bytes.at(0)));
+    return commands;
+}
+} // namespace
+
+// Receives the URLs the logo button opens instead of a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void constructionLogsNoFault();
+    void navigation_data();
+    void navigation();
+    void status_data();
+    void status();
+    void pageAndView_data();
+    void pageAndView();
+    void compatibility_data();
+    void compatibility();
+    void loadedVersion_data();
+    void loadedVersion();
+    void testCounters();
+    void serialRestore_data();
+    void serialRestore();
+    void refreshKeepsValuesWidgetsCannotShow();
+    void progressKeptWhileFlashing();
+    void lastDirectory_data();
+    void lastDirectory();
+    void logoOpensMakerSite();
+
+private:
+    void setDevice(Kestil::KESTIL_STATE state, quint32 firmware = 0);
+    void showDeviceView();
+
+    std::unique_ptr<WindowFixture> fixture;
+    std::unique_ptr<LogCapture> log;
+    MainWindow *w = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    fixture = std::make_unique<WindowFixture>();
+    log = std::make_unique<LogCapture>();
+}
+
+void TestMainWindow::init()
+{
+    log->clear();
+    w = fixture->make();
+    w->show();
+}
+
+void TestMainWindow::cleanup()
+{
+    fixture->destroy();
+    w = nullptr;
+}
+
+void TestMainWindow::setDevice(Kestil::KESTIL_STATE state, quint32 firmware)
+{
+    w->kestil->state = state;
+    w->kestilData->firmwareVersion = firmware;
+}
+
+// The device view as the refresh sees it; the view switch itself is tested with its slot.
+void TestMainWindow::showDeviceView()
+{
+    w->dataMode = 1;
+    w->currentData = w->kestilData;
+    w->currentKestil = w->kestil;
+    w->currentSetlistModel = w->kestilSetlistModel;
+}
+
+void TestMainWindow::construction()
+{
+    QCOMPARE(w->windowTitle(), QStringLiteral("Nivlen Configurator v2.4.1"));
+    QCOMPARE(w->size(), QSize(920, 600));
+    QCOMPARE(w->minimumSize(), QSize(920, 600));
+    QCOMPARE(w->maximumSize(), QSize(920, 600));
+    QVERIFY(!w->windowIcon().availableSizes().isEmpty());
+    QVERIFY(w->acceptDrops());
+
+    Ui::MainWindow *ui = w->ui;
+    QCOMPARE(ui->mainwindow_tabwidget->currentIndex(), int(MainWindow::PAGE_UPDATE));
+    QVERIFY(ui->mainwindow_tabwidget->tabBar()->isHidden());
+    QVERIFY(ui->push_debug->isHidden());
+    QVERIFY(!ui->push_flash->isEnabled());
+    QVERIFY(!ui->push_transfer->isEnabled());
+    QCOMPARE(ui->push_transfer->property("class").toString(), QStringLiteral("disconnected"));
+    QCOMPARE(ui->label_status_connection->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(w->dataMode, 0);
+    QCOMPARE(w->currentData, w->virtualKestilData);
+    QCOMPARE(w->currentKestil, w->virtualKestil);
+    QCOMPARE(w->currentSetlistModel, w->virtualSetlistModel);
+    QCOMPARE(ui->tableView_pads->model(), w->virtualPadModel);
+    QCOMPARE(ui->tableView_setlist->model(), w->virtualSetlistModel);
+
+    QStringList items;
+    for (int i = 0; i < ui->combo_altDisplay->count(); ++i)
+        items.append(ui->combo_altDisplay->itemText(i));
+    QCOMPARE(items, DisplayModes_toString);
+    items.clear();
+    for (int i = 0; i < ui->combo_mode->count(); ++i)
+        items.append(ui->combo_mode->itemText(i));
+    QCOMPARE(items, RunMode_toString);
+
+    const QList<QPair<QWidget *, QString>> names = {
+        {ui->label_doNotDisconnect, "update_warning"},
+        {ui->label_connect_usbb, "update_instruction"},
+        {ui->label_versionLoaded, "update_info"},
+        {ui->label_dfu_instructions, "update_hint"},
+        {ui->centralwidget, "mainwindow"},
+        {ui->mainwindow_tabwidget, "centralTab"},
+        {ui->label_filename, "filename"},
+        {ui->label_test, "in_groupbox_testMode"},
+        {ui->leftWidget, "left_widget"},
+        {ui->label_kestil, "left_label"},
+        {ui->push_nivlenLogo, "helpinfo"},
+        {ui->topWidget, "top_widget"},
+        {ui->label_top, "top_label"},
+        {ui->label_SN, "kestil_info"},
+        {ui->push_transfer, "transfer"},
+        {ui->label_transfer, "transfer"},
+        {ui->push_switchToKestil, "switch"},
+        {ui->label_crc32, "in_groupbox_sn"},
+        {ui->label_theme, "in_groupbox_param"},
+        {ui->push_flash, "push_flash"},
+    };
+    for (const auto &[widget, name] : names) {
+        QCOMPARE(widget->objectName(), name);
+        QVERIFY2(!widget->styleSheet().isEmpty(), qPrintable(name));
+    }
+
+    // Every picture of the window was found.
+    for (QLabel *label : {ui->label_status_connected, ui->label_kestil, ui->label_importExport,
+                          ui->label_logo_config, ui->label_logo_setlist, ui->label_logo_pads,
+                          ui->label_logo_update, ui->label_readOnly})
+        QVERIFY2(!label->pixmap().isNull(), qPrintable(label->objectName()));
+    for (QPushButton *button : {ui->push_nivlenLogo, ui->push_moveUp, ui->push_moveDown,
+                                ui->push_transfer, ui->push_addSetlist, ui->push_updateSetlist,
+                                ui->push_switchToComputer, ui->push_switchToKestil})
+        QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+}
+
+// A typo in a by-name connection, a missing resource or a style sheet Qt cannot parse only
+// shows as a warning.
+void TestMainWindow::constructionLogsNoFault()
+{
+    for (const QString &line : log->lines()) {
+        for (const char *fault : {"QObject::connect", "No such signal", "No such slot",
+                                  "Could not parse", "QPixmap", "Cannot open", "qrc", "icon"})
+            QVERIFY2(!line.contains(QLatin1String(fault)), qPrintable(line));
+    }
+    QCOMPARE(log->count(QStringLiteral("Running on \"") + QSysInfo::prettyProductName()), 1);
+#ifndef Q_OS_WIN
+    QCOMPARE(log->count(QStringLiteral("Running on Windows")), 0);
+#endif
+    // The system plugin folder stays searched (the icon and SVG plugins live there).
+    QVERIFY(
+        QCoreApplication::libraryPaths().contains(QLibraryInfo::path(QLibraryInfo::PluginsPath)));
+}
+
+void TestMainWindow::navigation_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("checked");
+
+    QTest::newRow("setlists") << "push_setlists" << 2 << "SETLISTS"
+                              << "push_setlists";
+    QTest::newRow("pads") << "push_pads" << 3 << "PADS"
+                          << "push_pads";
+    QTest::newRow("configuration") << "push_configuration" << 4 << "CONFIGURATION"
+                                   << "push_configuration";
+    QTest::newRow("debug") << "push_debug" << 5 << "DEBUG"
+                           << "push_debug";
+    QTest::newRow("update") << "push_update" << 1 << "UPDATE"
+                            << "push_update";
+    QTest::newRow("home setlists") << "push_setlist_2" << 2 << "SETLISTS"
+                                   << "push_setlists";
+    QTest::newRow("home pads") << "push_pads_2" << 3 << "PADS"
+                               << "push_pads";
+    QTest::newRow("home configuration") << "push_configuration_2" << 4 << "CONFIGURATION"
+                                        << "push_configuration";
+    QTest::newRow("home update") << "push_update_2" << 1 << "UPDATE"
+                                 << "push_update";
+}
+
+void TestMainWindow::navigation()
+{
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    QFETCH(QString, title);
+    QFETCH(QString, checked);
+
+    // Start away from the target page.
+    w->ui->push_debug->show();
+    w->ui->push_debug->click();
+    if (button == QLatin1String("push_debug"))
+        w->ui->push_pads->click();
+    auto *pressed = w->findChild<QPushButton *>(button);
+    QVERIFY(pressed);
+    pressed->click();
+
+    QCOMPARE(w->ui->mainwindow_tabwidget->currentIndex(), page);
+    QCOMPARE(w->ui->label_top->text(), title);
+    QStringList checkedButtons;
+    for (QPushButton *b : {w->ui->push_update, w->ui->push_setlists, w->ui->push_pads,
+                           w->ui->push_configuration, w->ui->push_debug}) {
+        if (b->isChecked())
+            checkedButtons.append(b->objectName());
+    }
+    QCOMPARE(checkedButtons, QStringList{checked});
+}
+
+void TestMainWindow::status_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("onUpdatePage");
+    QTest::addColumn<bool>("instructionBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("instruction");
+
+    QTest::newRow("master on update page")
+        << int(Kestil::MASTER) << true << false << "Connect USB B" << true;
+    QTest::newRow("master elsewhere")
+        << int(Kestil::MASTER) << false << true << "Connected" << false;
+    QTest::newRow("spare") << int(Kestil::SPARE) << true << true << "Connected" << false;
+    QTest::newRow("dfu") << int(Kestil::DFU) << true << true << "(DFU) Connected" << false;
+    QTest::newRow("flashing keeps instruction")
+        << int(Kestil::DFU_FLASHING) << true << true << "Updating..." << true;
+    QTest::newRow("disconnected keeps instruction")
+        << int(Kestil::DISCONNECTED) << true << true << "Disconnected" << true;
+    QTest::newRow("disconnected keeps it hidden")
+        << int(Kestil::DISCONNECTED) << true << false << "Disconnected" << false;
+    QTest::newRow("dfu wait") << int(Kestil::DFU_WAIT) << true << true << "Entering DFU mode..."
+                              << false;
+}
+
+void TestMainWindow::status()
+{
+    QFETCH(int, state);
+    QFETCH(bool, onUpdatePage);
+    QFETCH(bool, instructionBefore);
+    QFETCH(QString, text);
+    QFETCH(bool, instruction);
+
+    if (!onUpdatePage)
+        w->ui->push_pads->click();
+    w->ui->label_connect_usbb->setVisible(instructionBefore);
+    setDevice(Kestil::KESTIL_STATE(state));
+    const QImage before = w->ui->label_status_connected->pixmap().toImage();
+    w->updateUX();
+    QCOMPARE(w->ui->label_status_connection->text(), text);
+    QCOMPARE(!w->ui->label_connect_usbb->isHidden(), instruction);
+    QCOMPARE(!w->ui->label_doNotDisconnect->isHidden(), state == Kestil::DFU_FLASHING);
+    // Every state but "Disconnected" (the start) changes the icon.
+    QCOMPARE(w->ui->label_status_connected->pixmap().toImage() == before,
+             state == Kestil::DISCONNECTED);
+}
+
+void TestMainWindow::pageAndView_data()
+{
+    QTest::addColumn<QString>("pageButton");
+    QTest::addColumn<bool>("deviceView");
+    QTest::addColumn<bool>("navigation"); // the page buttons and the transfer bar
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("importExport");
+    QTest::addColumn<bool>("incompatibility");
+    QTest::addColumn<bool>("tables");
+
+    QTest::newRow("update, computer")
+        << "push_update" << false << false << false << false << false << true;
+    QTest::newRow("update, device")
+        << "push_update" << true << false << false << false << false << false;
+    QTest::newRow("setlists, computer")
+        << "push_setlists" << false << true << false << true << false << true;
+    QTest::newRow("setlists, device")
+        << "push_setlists" << true << true << true << false << true << false;
+    QTest::newRow("pads, device") << "push_pads" << true << true << true << false << true << false;
+    QTest::newRow("configuration, computer")
+        << "push_configuration" << false << true << false << true << false << true;
+    QTest::newRow("debug, device")
+        << "push_debug" << true << true << false << false << false << false;
+}
+
+void TestMainWindow::pageAndView()
+{
+    QFETCH(QString, pageButton);
+    QFETCH(bool, deviceView);
+    QFETCH(bool, navigation);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, importExport);
+    QFETCH(bool, incompatibility);
+    QFETCH(bool, tables);
+
+    w->ui->push_debug->show();
+    w->findChild<QPushButton *>(pageButton)->click();
+    if (deviceView)
+        showDeviceView();
+    w->updateUX();
+
+    Ui::MainWindow *ui = w->ui;
+    for (QWidget *bar :
+         {static_cast<QWidget *>(ui->push_setlists), static_cast<QWidget *>(ui->push_pads),
+          static_cast<QWidget *>(ui->push_configuration), static_cast<QWidget *>(ui->push_transfer),
+          static_cast<QWidget *>(ui->label_transfer),
+          static_cast<QWidget *>(ui->push_switchToComputer),
+          static_cast<QWidget *>(ui->push_switchToKestil)})
+        QCOMPARE(!bar->isHidden(), navigation);
+    QVERIFY(!ui->push_update->isHidden());
+    QCOMPARE(!ui->label_readOnly->isHidden(), readOnly);
+    QCOMPARE(!ui->push_import->isHidden(), importExport);
+    QCOMPARE(!ui->push_export->isHidden(), importExport);
+    QCOMPARE(!ui->label_importExport->isHidden(), importExport);
+    QCOMPARE(!ui->label_configuratorIncompatibility->isHidden(), incompatibility);
+    QCOMPARE(!ui->tableView_pads->isHidden(), tables);
+    QCOMPARE(!ui->groupBox_param->isHidden(), tables);
+    QCOMPARE(ui->tableView_pads->isEnabled(), !deviceView);
+    QCOMPARE(ui->combo_mode->isEnabled(), !deviceView);
+    QCOMPARE(!ui->push_addSetlist->isHidden(), !deviceView);
+    QCOMPARE(ui->label_transfer->text(), deviceView ? QStringLiteral("Transfer to Computer")
+                                                    : QStringLiteral("Transfer to Kestil"));
+}
+
+void TestMainWindow::compatibility_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("compatible");
+
+    QTest::newRow("disconnected") << int(Kestil::DISCONNECTED) << 600 << "Kestil not connected"
+                                  << false;
+    QTest::newRow("dfu is not connected")
+        << int(Kestil::DFU) << 600 << "Kestil not connected" << false;
+    QTest::newRow("0") << int(Kestil::SPARE) << 0 << "Version not yet retrieved from Kestil..."
+                       << false;
+    QTest::newRow("532") << int(Kestil::SPARE) << 532 << "Version not yet retrieved from Kestil..."
+                         << false;
+    QTest::newRow("533") << int(Kestil::SPARE) << 533
+                         << "Kestil firmware version not compatible with Configurator" << false;
+    QTest::newRow("552") << int(Kestil::MASTER) << 552
+                         << "Kestil firmware version not compatible with Configurator" << false;
+    QTest::newRow("553") << int(Kestil::MASTER) << 553 << QString() << true;
+    QTest::newRow("600 spare") << int(Kestil::SPARE) << 600 << QString() << true;
+}
+
+void TestMainWindow::compatibility()
+{
+    QFETCH(int, state);
+    QFETCH(int, firmware);
+    QFETCH(QString, text);
+    QFETCH(bool, compatible);
+
+    w->ui->push_pads->click();
+    showDeviceView();
+    setDevice(Kestil::KESTIL_STATE(state), quint32(firmware));
+    w->updateUX();
+    Ui::MainWindow *ui = w->ui;
+    QCOMPARE(ui->push_transfer->isEnabled(), compatible);
+    QCOMPARE(ui->push_transfer->property("class").toString(),
+             compatible ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+    QCOMPARE(!ui->label_configuratorIncompatibility->isHidden(), !compatible);
+    if (!compatible)
+        QCOMPARE(ui->label_configuratorIncompatibility->text(), text);
+    QCOMPARE(!ui->tableView_pads->isHidden(), compatible);
+    QCOMPARE(ui->push_sn->isEnabled(), firmware != 0);
+}
+
+void TestMainWindow::loadedVersion_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("file");
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("nothing loaded") << false << 600 << 552 << QString();
+    QTest::newRow("raw image") << true << 0 << 552 << "Valid version loaded.";
+    QTest::newRow("device version unknown") << true << 600 << 0 << "Valid version loaded.";
+    QTest::newRow("upgrade") << true << 600 << 552
+                             << "Valid version loaded. Click Update to flash from v552 to v600";
+    QTest::newRow("same") << true << 552 << 552
+                          << "Valid version loaded. Click Update to flash from v552 to v552";
+    QTest::newRow("downgrade")
+        << true << 551 << 552
+        << "Valid version loaded. Warning - about to downgrade from v552 to v551";
+}
+
+void TestMainWindow::loadedVersion()
+{
+    QFETCH(bool, loaded);
+    QFETCH(int, file);
+    QFETCH(int, device);
+    QFETCH(QString, text);
+
+    w->firmwareLoaded = loaded;
+    w->loadedFirmwareVersion = file;
+    w->loadedFileName = QStringLiteral("fw.kbf");
+    setDevice(Kestil::SPARE, quint32(device));
+    w->updateUX();
+    QCOMPARE(w->ui->label_versionLoaded->text(), text);
+    QCOMPARE(w->ui->label_filename->text(), QStringLiteral("fw.kbf"));
+    QCOMPARE(w->ui->push_flash->isEnabled(), loaded);
+    setDevice(Kestil::MASTER, quint32(device));
+    w->updateUX();
+    QVERIFY(!w->ui->push_flash->isEnabled());
+}
+
+void TestMainWindow::testCounters()
+{
+    for (int i = 0; i < int(w->kestilData->testPadHits.size()); ++i)
+        w->kestilData->testPadHits[i] = i * 11;
+    w->kestilData->testMidiIn = 1;
+    w->updateUX();
+    QCOMPARE(w->ui->label_test->text(),
+             QStringLiteral("Pad[0]: 0\nPad[1]: 11\nPad[2]: 22\nPad[3]: 33\nPad[4]: 44\n"
+                            "Pad[5]: 55\nPad[6]: 66\nPad[7]: 77\nPad[8]: 88\nMidi in: 1"));
+}
+
+void TestMainWindow::serialRestore_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<quint32>("saved");
+    QTest::addColumn<quint32>("deviceSerial");
+    QTest::addColumn<quint32>("hardware");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("stillPending");
+
+    QTest::newRow("erased by the update")
+        << int(Kestil::SPARE) << 1234u << 0u << 3u << true << false;
+    QTest::newRow("serial kept") << int(Kestil::SPARE) << 1234u << 1234u << 3u << false << false;
+    QTest::newRow("another device") << int(Kestil::MASTER) << 1234u << 999u << 3u << false << false;
+    QTest::newRow("nothing remembered") << int(Kestil::SPARE) << 0u << 777u << 3u << false << false;
+    QTest::newRow("nothing remembered, erased")
+        << int(Kestil::SPARE) << 0u << 0u << 3u << false << false;
+    QTest::newRow("hardware version not read yet")
+        << int(Kestil::SPARE) << 1234u << 0u << 0u << false << true;
+    QTest::newRow("in dfu") << int(Kestil::DFU) << 1234u << 0u << 3u << false << true;
+}
+
+void TestMainWindow::serialRestore()
+{
+    QFETCH(int, state);
+    QFETCH(quint32, saved);
+    QFETCH(quint32, deviceSerial);
+    QFETCH(quint32, hardware);
+    QFETCH(bool, written);
+    QFETCH(bool, stillPending);
+
+    w->savedSerialNumber = saved;
+    w->savedDateCode = 2412;
+    w->restoreSerialPending = true;
+    setDevice(Kestil::KESTIL_STATE(state), 600);
+    w->kestilData->serialNumber = deviceSerial;
+    w->kestilData->hardwareVersion = hardware;
+    w->kestil->commandQueue.clear();
+
+    w->updateUX();
+    w->updateUX();
+    const QList<int> expected =
+        written ? QList<int>{Kestil::EVENT_SET_SERIAL_NUMBER, Kestil::EVENT_SET_DATE_CODE}
+                : QList<int>{};
+    QList<int> writes;
+    for (int command : queuedCommands(w->kestil)) {
+        if (command == Kestil::EVENT_SET_SERIAL_NUMBER || command == Kestil::EVENT_SET_DATE_CODE)
+            writes.append(command);
+    }
+    QCOMPARE(writes, expected);
+    if (written) {
+        QCOMPARE(w->kestil->commandQueue.first(), QByteArray("\x3A"
+                                                             "1234<"));
+        QVERIFY(w->kestil->commandQueue.contains(QByteArray("\x3E"
+                                                            "2412<")));
+    }
+    QCOMPARE(w->restoreSerialPending, stillPending);
+    w->kestil->commandQueue.clear();
+}
+
+// Values from the device or a file that a widget cannot show must not be replaced by what the
+// widget shows: a later transfer would send that to the device.
+void TestMainWindow::refreshKeepsValuesWidgetsCannotShow()
+{
+    ConfigParams odd;
+    odd.displayMode = 9; // the list has five entries
+    odd.mode = 12;       // the list has ten
+    odd.brightness = 150;
+    odd.theme = 2;
+    odd.midiIn = true;
+    w->virtualKestil->transferConfiguration(odd);
+    w->ui->push_configuration->click();
+    w->updateUX();
+    const ConfigParams &stored = w->virtualKestilData->config;
+    QCOMPARE(stored.displayMode, 9u);
+    QCOMPARE(stored.mode, 12u);
+    QCOMPARE(stored.brightness, 150u);
+    QCOMPARE(stored.theme, 2u);
+    QVERIFY(stored.midiIn);
+    QCOMPARE(w->ui->combo_mode->currentIndex(), -1);
+    QVERIFY(w->ui->radio_day->isChecked());
+
+    // A user edit stores what the user changed and keeps the rest.
+    w->ui->spinbox_brightness->setValue(40);
+    QCOMPARE(stored.brightness, 40u);
+    QCOMPARE(stored.displayMode, 9u);
+    QCOMPARE(stored.mode, 12u);
+    QCOMPARE(stored.theme, 2u);
+    w->ui->combo_mode->setCurrentIndex(3);
+    QCOMPARE(stored.mode, 3u);
+    QCOMPARE(stored.displayMode, 9u);
+    w->ui->radio_night->setChecked(true);
+    QCOMPARE(stored.theme, 0u);
+    w->ui->check_midiIn->setChecked(false);
+    QVERIFY(!stored.midiIn);
+}
+
+void TestMainWindow::progressKeptWhileFlashing()
+{
+    setDevice(Kestil::DFU_FLASHING);
+    w->updateUX();
+    w->ui->progressBar->setValue(40);
+    w->ui->label_flashPercent->setText(QStringLiteral("40%"));
+    w->updateUX();
+    QCOMPARE(w->ui->progressBar->value(), 40);
+    QCOMPARE(w->ui->label_flashPercent->text(), QStringLiteral("40%"));
+    QVERIFY(!w->ui->progressBar->isHidden());
+    setDevice(Kestil::DFU);
+    w->updateUX();
+    QCOMPARE(w->ui->progressBar->value(), 0);
+    QCOMPARE(w->ui->label_flashPercent->text(), QStringLiteral("0%"));
+    QVERIFY(w->ui->progressBar->isHidden());
+}
+
+void TestMainWindow::lastDirectory_data()
+{
+    QTest::addColumn<QString>("stored"); // "temp" for an existing folder
+    QTest::addColumn<bool>("documents");
+
+    QTest::newRow("existing folder") << "temp" << false;
+    QTest::newRow("deleted folder") << "/nonexistent/kestil-folder" << true;
+    QTest::newRow("empty") << "" << true;
+}
+
+void TestMainWindow::lastDirectory()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, documents);
+
+    QTemporaryDir folder;
+    const QString value = stored == QLatin1String("temp") ? folder.path() : stored;
+    fixture->destroy(); // its destructor stores its own folder
+    WindowFixture::settings().setValue(QStringLiteral("lastDirectory"), value);
+    w = fixture->make();
+    const QString expected =
+        documents ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : value;
+    QCOMPARE(w->lastDirectory, expected);
+    fixture->destroy();
+    QCOMPARE(WindowFixture::settings().value(QStringLiteral("lastDirectory")).toString(), expected);
+
+    // What a dialog chose is what the next run starts in.
+    w = fixture->make();
+    w->lastDirectory = folder.path();
+    fixture->destroy();
+    w = fixture->make();
+    QCOMPARE(w->lastDirectory, folder.path());
+}
+
+void TestMainWindow::logoOpensMakerSite()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    w->ui->push_nivlenLogo->click();
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(MainWindow::defaultHelpUrl)});
+
+    WindowFixture::settings().setValue(MainWindow::helpUrlSetting,
+                                       QStringLiteral("https://example.org/kestil"));
+    w->ui->push_nivlenLogo->click();
+    QCOMPARE(catcher.urls.last(), QUrl(QStringLiteral("https://example.org/kestil")));
+    WindowFixture::settings().remove(MainWindow::helpUrlSetting);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
