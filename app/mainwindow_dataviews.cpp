@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "choicedialog.h"
 #include "kestil.h"
 #include "kestilpaddelegate.h"
 #include "kestilpadmodel.h"
@@ -9,13 +10,12 @@
 #include "setlistdialog.h"
 #include "windowfunctions.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPushButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 // A new setlist is refused once this many exist, a duplicate once duplicateLimit exist: the
@@ -27,9 +27,6 @@ const QString transferTitle = QStringLiteral("Select information to transfer");
 const QString transferSetlistsText = QStringLiteral("Setlists");
 const QString transferPadsText = QStringLiteral("Pads");
 const QString transferConfigText = QStringLiteral("Config");
-const QString transferOkText = QStringLiteral("OK");
-constexpr int transferDialogWidth = 300;
-constexpr int transferDialogHeight = 200;
 
 const QString interruptedTitle = QStringLiteral("Transfer incomplete");
 const QString interruptedText =
@@ -147,32 +144,20 @@ void MainWindow::onClick_switchDataMode()
 // Asks what to copy, then copies it from the side on show to the other one.
 void MainWindow::onClick_transfer()
 {
-    QDialog dialog;
-    dialog.setWindowTitle(transferTitle);
-    dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowCloseButtonHint);
-    dialog.setStyleSheet(styleSheet);
-    dialog.setFixedSize(transferDialogWidth, transferDialogHeight);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *setlists = new QCheckBox(transferSetlistsText, &dialog);
-    auto *pads = new QCheckBox(transferPadsText, &dialog);
-    auto *config = new QCheckBox(transferConfigText, &dialog);
-    for (QCheckBox *box : {setlists, pads, config}) {
-        box->setChecked(true);
-        layout->addWidget(box);
-    }
-    auto *ok = new QPushButton(transferOkText, &dialog);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    layout->addWidget(ok);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::unique_ptr<ChoiceDialog> dialog(ChoiceDialog::informationDialog(
+        transferTitle, {{transferSetlistsText}, {transferPadsText}, {transferConfigText}},
+        styleSheet));
+    if (dialog->exec() != QDialog::Accepted)
         return;
+    const QList<bool> chosen = dialog->states();
 
     Kestil *source = dataMode == 0 ? virtualKestil : kestil;
     Kestil *destination = dataMode == 0 ? kestil : virtualKestil;
-    if (setlists->isChecked())
+    if (chosen.value(0))
         destination->transferSetlist(source->data->setlists);
-    if (pads->isChecked())
+    if (chosen.value(1))
         destination->transferPads(source->data->pads);
-    if (config->isChecked())
+    if (chosen.value(2))
         destination->transferConfiguration(source->data->config);
 }
 
