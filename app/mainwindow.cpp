@@ -324,8 +324,12 @@ void MainWindow::applyStyleNames()
 // The style sheet's rules for the two classes apply only once the style is put on again.
 void MainWindow::setTransferClass(bool connected)
 {
-    ui->push_transfer->setProperty("class", connected ? QStringLiteral("connected")
-                                                      : QStringLiteral("disconnected"));
+    const QString wanted = connected ? QStringLiteral("connected") : QStringLiteral("disconnected");
+    // Polishing against the whole sheet is the dearest part of a refresh: only a new class
+    // needs it.
+    if (ui->push_transfer->property("class").toString() == wanted)
+        return;
+    ui->push_transfer->setProperty("class", wanted);
     ui->push_transfer->style()->unpolish(ui->push_transfer);
     ui->push_transfer->style()->polish(ui->push_transfer);
     ui->push_transfer->update();

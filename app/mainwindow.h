@@ -2,6 +2,8 @@
 
 #include "kestildata.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -125,6 +127,8 @@ public:
     Kestil *prevKestilPointer = nullptr;
     int prevKestilIndex = 0;
     int prevVirtualIndex = 0;
+    // The tabs' logos by setlist type, made once.
+    QHash<int, QIcon> setlistTabIcons;
 
     // Paths dropped on the Debug page for merge and split; empty until a file was dropped.
     QString droppedBinaryPath;
@@ -217,6 +221,7 @@ private:
     void applyStyleNames();
     void setTransferClass(bool connected);
     void moveSelectedTrack(int step);
+    QIcon setlistTabIcon(int type);
     QString chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
                        const QString &filter);
 

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "choicedialog.h"
 #include "kestil.h"
 #include "kestilpaddelegate.h"
 #include "kestilpadmodel.h"
@@ -9,12 +10,12 @@
 #include "setlistdialog.h"
 #include "windowfunctions.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QSignalBlocker>
+
+#include <memory>
 
 namespace {
 // A new setlist is refused once this many exist, a duplicate once duplicateLimit exist: the
@@ -26,9 +27,6 @@ const QString transferTitle = QStringLiteral("Select information to transfer");
 const QString transferSetlistsText = QStringLiteral("Setlists");
 const QString transferPadsText = QStringLiteral("Pads");
 const QString transferConfigText = QStringLiteral("Config");
-const QString transferOkText = QStringLiteral("OK");
-constexpr int transferDialogWidth = 300;
-constexpr int transferDialogHeight = 200;
 
 const QString interruptedTitle = QStringLiteral("Transfer incomplete");
 const QString interruptedText =
@@ -49,6 +47,20 @@ QString tabText(const QString &name)
 {
     QString text = name;
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Both setlist tables show the setlist of the current tab, edited with that setlist's type.
+void showSetlistOfTab(MainWindow &window)
+{
+    const int index = window.ui->tabWidget_setlist->currentIndex();
+    window.kestilSetlistModel->setIndex(index);
+    window.virtualSetlistModel->setIndex(index);
+    if (index < window.currentData->setlists.size()) {
+        const KestilData::KESTIL_MODE mode =
+            setlistMode(window.currentData->setlists.at(index).type);
+        window.kestilSetlistDelegate->setMode(mode);
+        window.virtualSetlistDelegate->setMode(mode);
+    }
 }
 
 // Gives a view another model. The view makes a selection model for each model and leaves the
@@ -132,32 +144,20 @@ void MainWindow::onClick_switchDataMode()
 // Asks what to copy, then copies it from the side on show to the other one.
 void MainWindow::onClick_transfer()
 {
-    QDialog dialog;
-    dialog.setWindowTitle(transferTitle);
-    dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowCloseButtonHint);
-    dialog.setStyleSheet(styleSheet);
-    dialog.setFixedSize(transferDialogWidth, transferDialogHeight);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *setlists = new QCheckBox(transferSetlistsText, &dialog);
-    auto *pads = new QCheckBox(transferPadsText, &dialog);
-    auto *config = new QCheckBox(transferConfigText, &dialog);
-    for (QCheckBox *box : {setlists, pads, config}) {
-        box->setChecked(true);
-        layout->addWidget(box);
-    }
-    auto *ok = new QPushButton(transferOkText, &dialog);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    layout->addWidget(ok);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::unique_ptr<ChoiceDialog> dialog(ChoiceDialog::informationDialog(
+        transferTitle, {{transferSetlistsText}, {transferPadsText}, {transferConfigText}},
+        styleSheet));
+    if (dialog->exec() != QDialog::Accepted)
         return;
+    const QList<bool> chosen = dialog->states();
 
     Kestil *source = dataMode == 0 ? virtualKestil : kestil;
     Kestil *destination = dataMode == 0 ? kestil : virtualKestil;
-    if (setlists->isChecked())
+    if (chosen.value(0))
         destination->transferSetlist(source->data->setlists);
-    if (pads->isChecked())
+    if (chosen.value(1))
         destination->transferPads(source->data->pads);
-    if (config->isChecked())
+    if (chosen.value(2))
         destination->transferConfiguration(source->data->config);
 }
 
@@ -185,35 +185,44 @@ void MainWindow::onSetlistChanged()
 
     QTabWidget *tabs = ui->tabWidget_setlist;
     (shown == kestil ? prevKestilIndex : prevVirtualIndex) = tabs->currentIndex();
-    while (tabs->count() > 0) {
-        QWidget *page = tabs->widget(0);
-        tabs->removeTab(0);
-        delete page;
-    }
-    for (const setlist &list : setlists) {
-        const int tab = tabs->addTab(new QWidget, tabText(list.name));
-        tabs->setTabIcon(tab, QIcon(modeLogo(list.type)));
-    }
-    prevKestilPointer = shown;
+    {
+        // Every tab removed or added moves the current tab; the table follows the tab it ends
+        // on once, not each step (a whole refresh per step stalls the window during a read).
+        const QSignalBlocker quiet(tabs);
+        while (tabs->count() > 0) {
+            QWidget *page = tabs->widget(0);
+            tabs->removeTab(0);
+            delete page;
+        }
+        for (const setlist &list : setlists) {
+            const int tab = tabs->addTab(new QWidget, tabText(list.name));
+            tabs->setTabIcon(tab, setlistTabIcon(list.type));
+        }
+        prevKestilPointer = shown;
 
-    const int remembered = shown == virtualKestil ? prevVirtualIndex : prevKestilIndex;
-    if (remembered < tabs->count())
-        tabs->setCurrentIndex(remembered);
+        const int remembered = shown == virtualKestil ? prevVirtualIndex : prevKestilIndex;
+        if (remembered < tabs->count())
+            tabs->setCurrentIndex(remembered);
+    }
+    if (tabs->currentIndex() >= 0)
+        showSetlistOfTab(*this);
     updateUX();
+}
+
+// Decoding a logo costs more than the rest of a tab: each type's icon is made once.
+QIcon MainWindow::setlistTabIcon(int type)
+{
+    auto found = setlistTabIcons.find(type);
+    if (found == setlistTabIcons.end())
+        found = setlistTabIcons.insert(type, QIcon(modeLogo(type)));
+    return found.value();
 }
 
 void MainWindow::onSetlistTabChanged()
 {
-    const int index = ui->tabWidget_setlist->currentIndex();
-    if (index < 0)
+    if (ui->tabWidget_setlist->currentIndex() < 0)
         return;
-    kestilSetlistModel->setIndex(index);
-    virtualSetlistModel->setIndex(index);
-    if (index < currentData->setlists.size()) {
-        const KestilData::KESTIL_MODE mode = setlistMode(currentData->setlists.at(index).type);
-        kestilSetlistDelegate->setMode(mode);
-        virtualSetlistDelegate->setMode(mode);
-    }
+    showSetlistOfTab(*this);
     updateUX();
 }
 

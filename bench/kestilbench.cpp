@@ -1,12 +1,17 @@
 // kestil-bench: how long a full read and a full write of a Kestil take against the simulated
 // device, how many command round trips they need, and how that compares with the bare round
-// trip of the MIDI path they run on; then how often the idle program wakes up.
+// trip of the MIDI path they run on; then how often the idle program wakes up; then a read and a
+// transfer through the real main window, with the longest stall of its event loop.
 #include "jackfixture.h"
 #include "kestil.h"
 #include "kestilsim.h"
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -21,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +38,7 @@ constexpr int bareReplyTimeoutMs = 2000;
 constexpr int connectTimeoutMs = 20000;
 constexpr int conversationTimeoutMs = 300000;
 constexpr int tracksPerSetlist = 120;
+constexpr quint32 compatibleFirmware = 600;
 // Long enough to hold several pings (one per 2 s of silence) and port polls (one per second).
 constexpr int idleWindowMs = 10000;
 
@@ -168,11 +175,140 @@ void report(QTextStream &out, const char *what, qint64 totalMs, int roundTrips, 
         << Qt::endl;
 }
 
+// The largest lateness of a 1 ms timer on the GUI thread while it runs: the longest time the
+// event loop was kept from turning.
+class StallMeter
+{
+public:
+    static constexpr int tickMs = 1;
+
+    StallMeter()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(tickMs);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            worstNs = std::max(worstNs, now - last - qint64(tickMs) * 1000000);
+            last = now;
+        });
+    }
+    void start()
+    {
+        worstNs = 0;
+        clock.start();
+        last = 0;
+        timer.start();
+    }
+    double stop()
+    {
+        timer.stop();
+        return worstNs / 1e6;
+    }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worstNs = 0;
+};
+
+void reportWindow(QTextStream &out, const char *what, qint64 totalMs, double stallMs, double bareMs)
+{
+    out << what << ": total " << QString::number(totalMs / 1000.0, 'f', 3)
+        << " s, longest event-loop stall " << QString::number(stallMs, 'f', 1) << " ms (one 60 Hz "
+        << "frame: 16.7 ms), bare round trip " << QString::number(bareMs, 'f', 3) << " ms"
+        << Qt::endl;
+}
+
+// The real main window against the simulator: a full read shown in the device view, then a full
+// computer-to-device transfer through the transfer dialog with its read-back.
+int benchWindow(KestilSim &sim, double bareMs, QTextStream &out, QTextStream &err)
+{
+    // A firmware the window transfers to, set on the simulator's own thread.
+    QMetaObject::invokeMethod(
+        &sim, [&sim] { sim.device().state.firmwareVersion = compatibleFirmware; },
+        Qt::BlockingQueuedConnection);
+    MainWindow window;
+    window.messageBoxHook = [&err](const QString &title, const QString &text, QMessageBox::Icon,
+                                   int) {
+        err << "kestil-bench: message box " << title << ": " << text << Qt::endl;
+        return int(QMessageBox::Ok);
+    };
+    window.show();
+    Kestil *kestil = window.kestil;
+    auto idle = [kestil] {
+        return kestil->commandQueue.isEmpty() && !kestil->waitingForReply &&
+               kestil->receivedMessages.isEmpty() && !kestil->configReadPending &&
+               !kestil->padReadPending && !kestil->setlistReadPending;
+    };
+    if (!waitFor([&] { return kestil->firmwareVersionReceived && idle(); }, connectTimeoutMs)) {
+        err << "kestil-bench: the window did not find the simulated Kestil" << Qt::endl;
+        return 1;
+    }
+    int padReads = 0;
+    int setlistReads = 0;
+    QObject::connect(kestil, &Kestil::padListChange, [&] { ++padReads; });
+    QObject::connect(kestil, &Kestil::setlistListChange, [&] { ++setlistReads; });
+
+    // Full read, with the device's setlists on show.
+    window.ui->push_setlists->click();
+    window.ui->push_switchToKestil->click();
+    StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    meter.start();
+    kestil->retrieveConfiguration();
+    kestil->retrievePads();
+    kestil->retrieveSetlists();
+    if (!waitFor([&] { return padReads == 1 && setlistReads == 1 && idle(); },
+                 conversationTimeoutMs)) {
+        err << "kestil-bench: the window's read did not finish" << Qt::endl;
+        return 1;
+    }
+    reportWindow(out, "window full read", clock.elapsed(), meter.stop(), bareMs);
+
+    // The computer side takes what was read, then goes back to the device through the dialog.
+    window.virtualKestil->transferSetlist(window.kestilData->setlists);
+    window.virtualKestil->transferPads(window.kestilData->pads);
+    window.virtualKestil->transferConfiguration(window.kestilData->config);
+    window.ui->push_switchToComputer->click();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (button->text() == QLatin1String("OK"))
+                button->click();
+        }
+    });
+    answer.start(10);
+    if (!window.ui->push_transfer->isEnabled()) {
+        err << "kestil-bench: the window offers no transfer" << Qt::endl;
+        return 1;
+    }
+    window.ui->push_transfer->click();
+    answer.stop();
+    clock.restart();
+    meter.start();
+    if (!waitFor([&] { return padReads == 2 && setlistReads == 2 && idle(); },
+                 conversationTimeoutMs)) {
+        err << "kestil-bench: the window's transfer did not finish" << Qt::endl;
+        return 1;
+    }
+    reportWindow(out, "window transfer to the device and read-back", clock.elapsed(), meter.stop(),
+                 bareMs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The window needs no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     // The engine's per-command log lines would time the log, not the conversation.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     QTextStream out(stdout);
@@ -208,7 +344,9 @@ int main(int argc, char *argv[])
     out << "bare round trip: " << QString::number(bareMs, 'f', 3) << " ms (median of "
         << bareRoundTrips << ")" << Qt::endl;
 
-    Kestil kestil(false, 0);
+    // Gone before the window's own device object talks to the simulator.
+    auto engine = std::make_unique<Kestil>(false, 0);
+    Kestil &kestil = *engine;
     auto idle = [&] { return kestil.commandQueue.isEmpty() && !kestil.waitingForReply; };
     // The first ping after the connect reads the configuration.
     if (!waitFor(
@@ -262,5 +400,6 @@ int main(int argc, char *argv[])
     out << "idle wake-ups: " << QString::number(wakeUpsPerSecond(idleWindowMs), 'f', 1)
         << " per second (GUI thread, device connected, nothing queued, over " << idleWindowMs / 1000
         << " s)" << Qt::endl;
-    return 0;
+    engine.reset();
+    return benchWindow(sim, bareMs, out, err);
 }

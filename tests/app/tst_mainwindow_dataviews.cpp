@@ -12,6 +12,7 @@
 #include "ui_mainwindow.h"
 #include "windowdialogs.h"
 #include "windowfixture.h"
+#include "windowfunctions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -92,24 +93,25 @@ void clickTab(QTabWidget *tabs, int index)
     QCOMPARE(tabs->currentIndex(), index);
 }
 
+using SetlistDialogDriver = DialogDriver<SetlistDialog>;
+
 // OK in the setlist dialog after choosing a type (-1: leave it) and a name (null: leave it).
-ModalDialogDriver::Action setlistOk(int type = -1, const QString &name = QString())
+SetlistDialogDriver::Action setlistOk(int type = -1, const QString &name = QString())
 {
-    return [type, name](QDialog &dialog) {
-        auto &setlistDialog = static_cast<SetlistDialog &>(dialog);
+    return [type, name](SetlistDialog &dialog) {
         if (type >= 0)
-            setlistDialog.typeCombo->setCurrentIndex(type);
+            dialog.typeCombo->setCurrentIndex(type);
         if (!name.isNull()) {
-            setlistDialog.nameEdit->selectAll();
-            QTest::keyClicks(setlistDialog.nameEdit, name);
+            dialog.nameEdit->selectAll();
+            QTest::keyClicks(dialog.nameEdit, name);
         }
         pressButton(dialog, QStringLiteral("OK"));
     };
 }
 
-ModalDialogDriver::Action press(const QString &button)
+SetlistDialogDriver::Action press(const QString &button)
 {
-    return [button](QDialog &dialog) { pressButton(dialog, button); };
+    return [button](SetlistDialog &dialog) { pressButton(dialog, button); };
 }
 
 } // namespace
@@ -132,6 +134,7 @@ private slots:
     void editSetlist_data();
     void editSetlist();
     void editRefusedInDeviceView();
+    void tabsShowNamesAndLogos();
     void deleteKeepsExistingTab_data();
     void deleteKeepsExistingTab();
     void moveTrack_data();
@@ -309,9 +312,8 @@ void TestMainWindowDataViews::newSetlist()
     const QList<setlist> before = numberedSetlists(QStringLiteral("S"), existing);
     setComputerSetlists(before);
     QString shownName;
-    ModalDialogDriver driver;
-    driver.then([&](QDialog &dialog) {
-        shownName = static_cast<SetlistDialog &>(dialog).nameEdit->text();
+    SetlistDialogDriver driver([&](SetlistDialog &dialog) {
+        shownName = dialog.nameEdit->text();
         if (action == QLatin1String("cancel"))
             pressButton(dialog, QStringLiteral("Cancel"));
         else if (action == QLatin1String("logic"))
@@ -322,7 +324,7 @@ void TestMainWindowDataViews::newSetlist()
     QVERIFY(ui->push_addSetlist->isVisible());
     QTest::mouseClick(ui->push_addSetlist, Qt::LeftButton);
 
-    QCOMPARE(driver.titles.size(), opens ? 1 : 0);
+    QCOMPARE(driver.opened, opens ? 1 : 0);
     QCOMPARE(shownName, proposed);
     QStringList expected = describe(before);
     if (!added.isEmpty())
@@ -371,20 +373,18 @@ void TestMainWindowDataViews::editSetlist()
     clickTab(ui->tabWidget_setlist, tab);
 
     int shownType = -2;
-    ModalDialogDriver driver;
-    driver.then([&](QDialog &dialog) {
-        auto &setlistDialog = static_cast<SetlistDialog &>(dialog);
-        shownType = setlistDialog.typeCombo->currentIndex();
+    SetlistDialogDriver driver([&](SetlistDialog &dialog) {
+        shownType = dialog.typeCombo->currentIndex();
         // Edits in the dialog; OK takes them, Duplicate does not.
-        setlistDialog.nameEdit->selectAll();
-        QTest::keyClicks(setlistDialog.nameEdit, QStringLiteral("Gig"));
+        dialog.nameEdit->selectAll();
+        QTest::keyClicks(dialog.nameEdit, QStringLiteral("Gig"));
         if (editedType != 5)
-            setlistDialog.typeCombo->setCurrentIndex(KestilData::MODE_LOGIC);
+            dialog.typeCombo->setCurrentIndex(KestilData::MODE_LOGIC);
         pressButton(dialog, button);
     });
     QTest::mouseClick(ui->push_updateSetlist, Qt::LeftButton);
 
-    QCOMPARE(driver.titles.size(), 1);
+    QCOMPARE(driver.opened, 1);
     QCOMPARE(shownType, editedType == 5 ? -1 : editedType);
     if (expected == QStringList{"unchanged"})
         expected = describe(before);
@@ -396,24 +396,56 @@ void TestMainWindowDataViews::editRefusedInDeviceView()
 {
     setComputerSetlists(numberedSetlists(QStringLiteral("C"), 2));
     deviceReads(numberedSetlists(QStringLiteral("D"), 2));
+    // A device that shows its tabs: connected, with a firmware the window speaks to.
+    window->kestilData->firmwareVersion = MainWindow::lastIncompatibleFirmware + 1;
+    window->kestil->state = Kestil::SPARE;
     ui->push_switchToKestil->click();
     QVERIFY(!ui->push_updateSetlist->isVisible());
-
-    ModalDialogDriver driver;
     QTabBar *bar = ui->tabWidget_setlist->findChild<QTabBar *>();
-    QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QTest::qWait(3 * ModalDialogDriver::pollMs);
-    QCOMPARE(driver.titles, QStringList());
+    QTRY_COMPARE(bar->tabAt(bar->tabRect(1).center()), 1);
+    QVERIFY(bar->isVisible());
+
+    {
+        // A dialog would open inside the double click.
+        SetlistDialogDriver refused;
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(refused.opened, 0);
+    }
 
     // In the computer view the same double click opens the dialog on that setlist.
     ui->push_switchToComputer->click();
+    QTRY_COMPARE(bar->tabAt(bar->tabRect(1).center()), 1);
     QString shownName;
-    driver.then([&](QDialog &dialog) {
-        shownName = static_cast<SetlistDialog &>(dialog).nameEdit->text();
+    SetlistDialogDriver driver([&](SetlistDialog &dialog) {
+        shownName = dialog.nameEdit->text();
         pressButton(dialog, QStringLiteral("Cancel"));
     });
     QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(driver.opened, 1);
     QCOMPARE(shownName, QStringLiteral("C2"));
+}
+
+void TestMainWindowDataViews::tabsShowNamesAndLogos()
+{
+    QList<setlist> setlists;
+    for (int type : {2, 0, 5, 2, 4})
+        setlists << makeSetlist(type, QStringLiteral("Rock & %1").arg(type), {});
+    setComputerSetlists(setlists);
+    QTabBar *bar = ui->tabWidget_setlist->findChild<QTabBar *>();
+    for (int i = 0; i < setlists.size(); ++i) {
+        // A name shows as typed: "&" marks no shortcut.
+        QCOMPARE(bar->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 setlists.at(i).name);
+        const QIcon icon = ui->tabWidget_setlist->tabIcon(i);
+        const int type = setlists.at(i).type;
+        QCOMPARE(icon.pixmap(16).isNull(), type == 5); // a bank has no logo
+        if (type != 5)
+            QCOMPARE(icon.pixmap(16).toImage(), QIcon(modeLogo(type)).pixmap(16).toImage());
+    }
+    // A later rebuild shows the logos of the setlists it holds then.
+    setComputerSetlists({makeSetlist(4, QStringLiteral("Only"), {})});
+    QCOMPARE(ui->tabWidget_setlist->tabIcon(0).pixmap(16).toImage(),
+             QIcon(modeLogo(4)).pixmap(16).toImage());
 }
 
 void TestMainWindowDataViews::deleteKeepsExistingTab_data()
@@ -436,8 +468,7 @@ void TestMainWindowDataViews::deleteKeepsExistingTab()
 
     setComputerSetlists(numberedSetlists(QStringLiteral("S"), 3));
     clickTab(ui->tabWidget_setlist, tab);
-    ModalDialogDriver driver;
-    driver.then(press(QStringLiteral("Delete")));
+    SetlistDialogDriver driver(press(QStringLiteral("Delete")));
     QTest::mouseClick(ui->push_updateSetlist, Qt::LeftButton);
 
     QCOMPARE(tabTexts(ui->tabWidget_setlist), tabsAfter);

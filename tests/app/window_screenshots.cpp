@@ -1,20 +1,27 @@
 // Renders every page of the real main window to PNG files, for a person to look at. With
-// --device it first waits for a Kestil (the simulator of make demo) and shows its data.
+// --device it first waits for a Kestil (the simulator of make demo) and shows its data; without,
+// the computer side holds the simulator's seed and a second setlist, and the Update page is
+// shown in the middle of a flash.
 // Run through make_screenshots.sh; not a test that passes or fails.
 #include "choicedialog.h"
 #include "kestil.h"
+#include "kestilsimstate.h"
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "utils.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
@@ -23,6 +30,8 @@
 
 namespace {
 constexpr int connectWaitMs = 20000;
+constexpr int flashWritten = 1024;
+constexpr int flashTotal = 4096;
 
 bool save(QWidget *widget, const QDir &out, const QString &name)
 {
@@ -140,6 +149,75 @@ bool saveDialogs(const MainWindow &window, const QDir &out)
     return ok;
 }
 
+// The computer side as a musician would have it after an import: the simulator's seed (a bank
+// setlist, its parameters and pads) and an Ableton setlist.
+bool fillComputerSide(MainWindow &window)
+{
+    KestilSimState seed;
+    QString error;
+    if (!seed.loadFile(QStringLiteral(KESTIL_TEST_DATA_DIR "/kestilsim/seed.json"), &error)) {
+        std::printf("FAILED seed: %s\n", qPrintable(error));
+        return false;
+    }
+    setlist gig;
+    gig.type = KestilData::MODE_ABLETON;
+    gig.name = QStringLiteral("SATURDAY");
+    const char *const names[] = {"INTRO",        "NIGHT DRIVE", "OCEAN FLOOR",
+                                 "TAKE ME HOME", "RED SKY",     "ENCORE"};
+    const char *const keys[] = {"Am", "C", "F#m", "G", "D", "E"};
+    for (int i = 0; i < 6; ++i) {
+        track t;
+        t.name = QString::fromLatin1(names[i]);
+        t.key = QString::fromLatin1(keys[i]);
+        t.bpm = QString::number(96 + 7 * i);
+        t.length = QString::number(185 + 23 * i);
+        t.note = quint8(i + 1);
+        gig.tracks.append(t);
+    }
+    QList<pad> pads = window.virtualKestilData->pads;
+    const QList<pad> seeded = seed.padList();
+    for (int i = 0; i < pads.size() && i < seeded.size(); ++i) {
+        if (!seeded.at(i).name.isEmpty())
+            pads[i] = seeded.at(i);
+    }
+    window.virtualKestil->transferSetlist(QList<setlist>{gig} + seed.setlists);
+    window.virtualKestil->transferPads(pads);
+    window.virtualKestil->transferConfiguration(seed.parameters);
+    return true;
+}
+
+// A package of that version in the folder, as the Update page would load it.
+QString writePackage(const QTemporaryDir &folder, int version)
+{
+    const QByteArray image(flashTotal, '\x5A');
+    const QJsonObject manifest{
+        {"version", version}, {"type", "official"}, {"crc", double(calculateCRC32(image))}};
+    const QByteArray json = QJsonDocument(manifest).toJson(QJsonDocument::Compact);
+    char length[4];
+    qToBigEndian<qint32>(qint32(json.size()), length);
+    const QString path = folder.filePath(QStringLiteral("kestil-%1.kbf").arg(version));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(length, 4) + json + image);
+    return path;
+}
+
+// Grabs the next modal dialog the window opens, then closes it.
+void grabNextDialog(const QDir &out, const QString &name, bool *ok)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, out, name, ok] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *ok &= save(dialog, out, name);
+        dialog->reject();
+    });
+    poll->start(20);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -171,6 +249,8 @@ int main(int argc, char *argv[])
         QTest::qWait(300);
         ok &= save(&window, out, prefix + QStringLiteral("1_update.png"));
     }
+    if (!device && !fillComputerSide(window))
+        return 1;
     const struct
     {
         QPushButton *button;
@@ -181,6 +261,24 @@ int main(int argc, char *argv[])
     for (const auto &page : pages) {
         page.button->click();
         ok &= save(&window, out, prefix + QString::fromLatin1(page.name));
+    }
+    if (!device) {
+        window.ui->push_setlists->click();
+        grabNextDialog(out, prefix + QStringLiteral("2_setlist_dialog.png"), &ok);
+        window.ui->push_updateSetlist->click();
+        grabNextDialog(out, prefix + QStringLiteral("2_transfer_dialog.png"), &ok);
+        window.onClick_transfer();
+
+        // The Update page in the middle of a flash.
+        QTemporaryDir folder;
+        window.loadFile(writePackage(folder, 560));
+        window.ui->push_update->click();
+        window.kestil->state = Kestil::DFU_FLASHING;
+        window.updateUX();
+        emit window.kestil->dfuFlashProgress(flashWritten, flashTotal);
+        ok &= save(&window, out, prefix + QStringLiteral("1_update_flashing.png"));
+        window.kestil->state = Kestil::DISCONNECTED;
+        window.updateUX();
     }
     window.ui->push_debug->show();
     window.ui->push_debug->click();

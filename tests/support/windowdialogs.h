@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogdriver.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +16,8 @@
 #include <functional>
 
 // Answers the window's own modal dialogs (the transfer dialog, the setlist dialog) as a user
-// would. Each dialog that opens gets the next action in line; a dialog without one, or one
+// would, when a test opens several in a row (DialogDriver, dialogdriver.h, answers one). Each
+// dialog that opens gets the next action in line; a dialog without one, or one
 // still open after the deadline, is closed, so a test never hangs on a dialog.
 class ModalDialogDriver : public QObject
 {
