@@ -1,5 +1,5 @@
-#include "utils.h"
 #include "testrecords.h"
+#include "utils.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,9 @@
 // Any file read as the pads of an exchange file; the first 80 must survive a round trip.
 #include "filemanager.h"
-#include "testrecords.h"
 #include "fuzzinput.h"
+#include "testrecords.h"
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
