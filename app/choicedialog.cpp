@@ -6,15 +6,15 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int DIALOG_WIDTH = 300;
-constexpr int INFORMATION_HEIGHT = 200;
-constexpr int SETLIST_BASE_HEIGHT = 100;
-constexpr int SETLIST_ROW_HEIGHT = 25;
+constexpr int dialogWidth = 300;
+constexpr int informationHeight = 200;
+constexpr int setlistBaseHeight = 100;
+constexpr int setlistRowHeight = 25;
 // The boxes stand without gaps and the margins stay narrow, so ten setlists and the buttons fit
 // the 25 pixels each setlist adds: a styled box is about 26 pixels high.
-constexpr int BOX_SPACING = 0;
-constexpr int BUTTON_GAP = 6;
-constexpr int MARGIN = 10;
+constexpr int boxSpacing = 0;
+constexpr int buttonGap = 6;
+constexpr int margin = 10;
 
 // A check box shows "&" as a shortcut marker; a setlist named "R&B" must read as typed.
 QString literalLabel(QString text)
@@ -29,8 +29,8 @@ ChoiceDialog::ChoiceDialog(const QString &title, const QList<Choice> &choices,
     setWindowTitle(title);
     setStyleSheet(styleSheet);
     auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(BOX_SPACING);
-    layout->setContentsMargins(MARGIN, MARGIN, MARGIN, MARGIN);
+    layout->setSpacing(boxSpacing);
+    layout->setContentsMargins(margin, margin, margin, margin);
     for (const Choice &choice : choices) {
         auto *box = new QCheckBox(literalLabel(choice.label), this);
         box->setChecked(choice.ticked);
@@ -38,9 +38,9 @@ ChoiceDialog::ChoiceDialog(const QString &title, const QList<Choice> &choices,
         layout->addWidget(box);
         boxes.append(box);
     }
-    layout->addSpacing(BUTTON_GAP);
+    layout->addSpacing(buttonGap);
     auto *row = new QHBoxLayout;
-    row->setSpacing(BUTTON_GAP);
+    row->setSpacing(buttonGap);
     for (int i = 0; i < buttonTexts.size(); ++i) {
         auto *button = new QPushButton(buttonTexts.at(i), this);
         button->setAutoDefault(i == 0);
@@ -58,7 +58,7 @@ ChoiceDialog *ChoiceDialog::informationDialog(const QString &title, const QList<
 {
     auto *dialog = new ChoiceDialog(title, choices, {QStringLiteral("OK")}, styleSheet);
     dialog->setWindowFlags(dialog->windowFlags() | Qt::WindowCloseButtonHint);
-    dialog->setFixedSize(DIALOG_WIDTH, INFORMATION_HEIGHT);
+    dialog->setFixedSize(dialogWidth, informationHeight);
     return dialog;
 }
 
@@ -74,8 +74,7 @@ ChoiceDialog *ChoiceDialog::setlistDialog(const QStringList &names, bool appendM
     auto *dialog =
         new ChoiceDialog(QStringLiteral("Select setlist"), choices, buttonTexts, styleSheet);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowCloseButtonHint);
-    dialog->setFixedSize(DIALOG_WIDTH,
-                         SETLIST_BASE_HEIGHT + SETLIST_ROW_HEIGHT * int(names.size()));
+    dialog->setFixedSize(dialogWidth, setlistBaseHeight + setlistRowHeight * int(names.size()));
     return dialog;
 }
 

@@ -19,37 +19,37 @@
 
 namespace {
 
-const QString IMAGE_SUFFIX = QStringLiteral("bin");
-const QString HEX_SUFFIX = QStringLiteral("hex");
-const QString MANIFEST_SUFFIX = QStringLiteral("json");
-const QString PACKAGE_SUFFIX = QStringLiteral("kbf");
-const QString MANIFEST_FILE_NAME = QStringLiteral("manifest.json");
-const QString BINARY_FILE_NAME = QStringLiteral("binary.bin");
+const QString imageSuffix = QStringLiteral("bin");
+const QString hexSuffix = QStringLiteral("hex");
+const QString manifestSuffix = QStringLiteral("json");
+const QString packageSuffix = QStringLiteral("kbf");
+const QString manifestFileName = QStringLiteral("manifest.json");
+const QString binaryFileName = QStringLiteral("binary.bin");
 
-const QString MERGE_MISSING_TITLE = QStringLiteral("Merge not possible");
-const QString MERGE_MISSING_TEXT =
+const QString mergeMissingTitle = QStringLiteral("Merge not possible");
+const QString mergeMissingText =
     QStringLiteral("<p align='center'>Drop %1 on the window first.</p>");
-const QString MERGE_SAME_TEXT =
+const QString mergeSameText =
     QStringLiteral("<p align='center'>The merged file cannot replace the image or the manifest it "
                    "is made of.<br>Choose another name.</p>");
-const QString MERGE_FAILED_TITLE = QStringLiteral("Merge failed");
-const QString MERGE_FAILED_TEXT =
+const QString mergeFailedTitle = QStringLiteral("Merge failed");
+const QString mergeFailedText =
     QStringLiteral("<p align='center'>The merged file could not be written.<br>The log tells "
                    "why.</p>");
-const QString SPLIT_MISSING_TITLE = QStringLiteral("Split not possible");
-const QString SPLIT_MISSING_TEXT =
+const QString splitMissingTitle = QStringLiteral("Split not possible");
+const QString splitMissingText =
     QStringLiteral("<p align='center'>Drop a firmware package (.kbf) on the window first.</p>");
-const QString SPLIT_FAILED_TITLE = QStringLiteral("Split failed");
-const QString SPLIT_UNREADABLE_TEXT = QStringLiteral(
+const QString splitFailedTitle = QStringLiteral("Split failed");
+const QString splitUnreadableText = QStringLiteral(
     "<p align='center'>The package was not split, so nothing was written.<br>%1</p>");
-const QString SPLIT_UNWRITTEN_TEXT =
+const QString splitUnwrittenText =
     QStringLiteral("<p align='center'>%1 and %2 could not be written to<br>%3</p>");
-const QString SPLIT_REPLACE_TITLE = QStringLiteral("Replace files?");
-const QString SPLIT_REPLACE_TEXT =
+const QString splitReplaceTitle = QStringLiteral("Replace files?");
+const QString splitReplaceText =
     QStringLiteral("<p align='center'>%1 already in<br>%2<br>Replace with the parts of the "
                    "package?</p>");
-const QString SPLIT_DONE_TITLE = QStringLiteral("Package split");
-const QString SPLIT_DONE_TEXT =
+const QString splitDoneTitle = QStringLiteral("Package split");
+const QString splitDoneText =
     QStringLiteral("<p align='center'>%1 and %2 were written to<br>%3</p>");
 
 // Paths are shown as typed, never as markup, and shortened in the middle to fit.
@@ -96,17 +96,17 @@ void MainWindow::dropEvent(QDropEvent *event)
         // Only regular files are read: a pipe would never end, and other suffixes may be huge.
         if (info.isFile()) {
             const QString suffix = info.suffix();
-            if (suffix == IMAGE_SUFFIX || suffix == HEX_SUFFIX) {
+            if (suffix == imageSuffix || suffix == hexSuffix) {
                 droppedBinaryPath = path;
                 showPath(ui->label_binary_filename, path);
                 ui->line_crc32->setText(QString::number(calculateCRC32(path)));
                 // No reader turns Intel HEX text into image bytes, so a hex file is not loaded.
-                if (suffix == IMAGE_SUFFIX && !ui->push_debug->isHidden())
+                if (suffix == imageSuffix && !ui->push_debug->isHidden())
                     loadFile(path);
-            } else if (suffix == MANIFEST_SUFFIX) {
+            } else if (suffix == manifestSuffix) {
                 droppedJsonPath = path;
                 showPath(ui->label_json_filename, path);
-            } else if (suffix == PACKAGE_SUFFIX) {
+            } else if (suffix == packageSuffix) {
                 droppedPackagePath = path;
                 showPath(ui->label_kbf_filename, path);
                 loadFile(path);
@@ -149,8 +149,8 @@ void MainWindow::onClick_mergeBinary()
     if (droppedJsonPath.isEmpty())
         missing.append(QStringLiteral("a manifest (.json)"));
     if (!missing.isEmpty()) {
-        popMessageBox(MERGE_MISSING_TITLE,
-                      MERGE_MISSING_TEXT.arg(missing.join(QStringLiteral(" and "))),
+        popMessageBox(mergeMissingTitle,
+                      mergeMissingText.arg(missing.join(QStringLiteral(" and "))),
                       QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
@@ -162,18 +162,17 @@ void MainWindow::onClick_mergeBinary()
     const QString output =
         QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".kbf") : chosen;
     if (sameFile(output, droppedBinaryPath) || sameFile(output, droppedJsonPath)) {
-        popMessageBox(MERGE_MISSING_TITLE, MERGE_SAME_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(mergeMissingTitle, mergeSameText, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     if (!FileManager::mergeFiles(droppedBinaryPath, droppedJsonPath, output))
-        popMessageBox(MERGE_FAILED_TITLE, MERGE_FAILED_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(mergeFailedTitle, mergeFailedText, QMessageBox::Warning, QMessageBox::Ok);
 }
 
 void MainWindow::onClick_unmergeBinary()
 {
     if (droppedPackagePath.isEmpty()) {
-        popMessageBox(SPLIT_MISSING_TITLE, SPLIT_MISSING_TEXT, QMessageBox::Warning,
-                      QMessageBox::Ok);
+        popMessageBox(splitMissingTitle, splitMissingText, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     // The manifest's own bytes and the whole image: merged again they give the same package.
@@ -181,7 +180,7 @@ void MainWindow::onClick_unmergeBinary()
     QByteArray image;
     QString reason;
     if (!FileManager::splitPackage(droppedPackagePath, manifest, image, &reason)) {
-        popMessageBox(SPLIT_FAILED_TITLE, SPLIT_UNREADABLE_TEXT.arg(escaped(reason)),
+        popMessageBox(splitFailedTitle, splitUnreadableText.arg(escaped(reason)),
                       QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
@@ -192,8 +191,8 @@ bool MainWindow::saveBinaryAndManifest(const QByteArray &binary, const QByteArra
                                        const QString &folder)
 {
     const QDir dir(folder);
-    const QString manifestPath = dir.filePath(MANIFEST_FILE_NAME);
-    const QString binaryPath = dir.filePath(BINARY_FILE_NAME);
+    const QString manifestPath = dir.filePath(manifestFileName);
+    const QString binaryPath = dir.filePath(binaryFileName);
     const QString shownFolder = escaped(QDir::toNativeSeparators(dir.absolutePath()));
 
     QStringList present;
@@ -205,7 +204,7 @@ bool MainWindow::saveBinaryAndManifest(const QByteArray &binary, const QByteArra
         const QString what = present.size() == 1
                                  ? present.first() + QStringLiteral(" is")
                                  : present.join(QStringLiteral(" and ")) + QStringLiteral(" are");
-        if (popMessageBox(SPLIT_REPLACE_TITLE, SPLIT_REPLACE_TEXT.arg(what, shownFolder),
+        if (popMessageBox(splitReplaceTitle, splitReplaceText.arg(what, shownFolder),
                           QMessageBox::Question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return false;
@@ -225,13 +224,12 @@ bool MainWindow::saveBinaryAndManifest(const QByteArray &binary, const QByteArra
     if (manifestWritten && !binaryWritten)
         qDebug() << "Failed to open binary file for writing:" << binaryPath;
     if (!binaryWritten || !manifestFile.commit() || !binaryFile.commit()) {
-        popMessageBox(SPLIT_FAILED_TITLE,
-                      SPLIT_UNWRITTEN_TEXT.arg(MANIFEST_FILE_NAME, BINARY_FILE_NAME, shownFolder),
+        popMessageBox(splitFailedTitle,
+                      splitUnwrittenText.arg(manifestFileName, binaryFileName, shownFolder),
                       QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
-    popMessageBox(SPLIT_DONE_TITLE,
-                  SPLIT_DONE_TEXT.arg(MANIFEST_FILE_NAME, BINARY_FILE_NAME, shownFolder),
+    popMessageBox(splitDoneTitle, splitDoneText.arg(manifestFileName, binaryFileName, shownFolder),
                   QMessageBox::Information, QMessageBox::Ok);
     return true;
 }

@@ -19,37 +19,36 @@
 
 namespace {
 
-const QString INFORMATION_TITLE = QStringLiteral("Select information to export");
-const QString EXCHANGE_FILTER = QStringLiteral("ANC Files (*.anc)");
-const QString EXCHANGE_SUFFIX = QStringLiteral("anc");
-const QString PDF_FILTER = QStringLiteral("PDF File (*.pdf)");
-const QString PDF_SUFFIX = QStringLiteral("pdf");
-const QString PDF_FALLBACK_NAME = QStringLiteral("setlist");
+const QString informationTitle = QStringLiteral("Select information to export");
+const QString exchangeFilter = QStringLiteral("ANC Files (*.anc)");
+const QString exchangeSuffix = QStringLiteral("anc");
+const QString pdfFilter = QStringLiteral("PDF File (*.pdf)");
+const QString pdfSuffix = QStringLiteral("pdf");
+const QString pdfFallbackName = QStringLiteral("setlist");
 
-const QString OPEN_FAILED_TITLE = QStringLiteral("Fail opening the file");
-const QString OPEN_FAILED_TEXT =
-    QStringLiteral("The file won't open. Free the resource and retry.");
-const QString WRITE_FAILED_TITLE = QStringLiteral("Fail writing the file");
-const QString EXPORT_WRITE_FAILED_TEXT =
+const QString openFailedTitle = QStringLiteral("Fail opening the file");
+const QString openFailedText = QStringLiteral("The file won't open. Free the resource and retry.");
+const QString writeFailedTitle = QStringLiteral("Fail writing the file");
+const QString exportWriteFailedText =
     QStringLiteral("<p align='center'>The file could not be written, so it was left as it "
                    "was.<br>Check the free space and retry.</p>");
-const QString PDF_WRITE_FAILED_TEXT =
+const QString pdfWriteFailedText =
     QStringLiteral("<p align='center'>The setlist could not be printed to the PDF file.<br>Check "
                    "the free space and retry.</p>");
-const QString INVALID_FILE_TITLE = QStringLiteral("Invalid file");
-const QString INVALID_FILE_TEXT = QStringLiteral("File does not contain setlists, pads or config");
-const QString LEFT_OUT_TITLE = QStringLiteral("Setlists left out");
-const QString LEFT_OUT_TEXT =
+const QString invalidFileTitle = QStringLiteral("Invalid file");
+const QString invalidFileText = QStringLiteral("File does not contain setlists, pads or config");
+const QString leftOutTitle = QStringLiteral("Setlists left out");
+const QString leftOutText =
     QStringLiteral("<p align='center'>No more than %1 setlists are kept, so these were left "
                    "out:<br>%2</p>");
 
 // A whole exchange file (ten setlists of 120 tracks and 80 pads) stays far below this. A larger
 // one is refused before parsing, which would hold the window for seconds and gigabytes.
-constexpr qint64 MAX_EXCHANGE_FILE_SIZE = 4 * 1024 * 1024;
-constexpr qsizetype MAX_SELECTED_SETLISTS = 9;
-constexpr qsizetype EXCHANGE_PAD_COUNT = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
+constexpr qint64 maxExchangeFileSize = 4 * 1024 * 1024;
+constexpr qsizetype maxSelectedSetlists = 9;
+constexpr qsizetype exchangePadCount = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
 // How far from the end a whole PDF carries its end marker.
-constexpr qsizetype PDF_TRAILER_REACH = 64;
+constexpr qsizetype pdfTrailerReach = 64;
 
 // Qt's own file dialogs on Linux add no suffix to a name typed without one.
 QString withSuffix(const QString &path, const QString &suffix)
@@ -64,13 +63,13 @@ QString fileNameFromSetlist(QString name)
     name.remove(QLatin1Char('\\'));
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
-    return name.isEmpty() ? PDF_FALLBACK_NAME : name;
+    return name.isEmpty() ? pdfFallbackName : name;
 }
 
 // The printer reports no write error, so the result is judged by its first and last bytes.
 bool isWholePdf(const QByteArray &bytes)
 {
-    return bytes.startsWith("%PDF-") && bytes.right(PDF_TRAILER_REACH).contains("%%EOF");
+    return bytes.startsWith("%PDF-") && bytes.right(pdfTrailerReach).contains("%%EOF");
 }
 
 // QSaveFile commits even when its buffer failed to reach the disk, so the flush is checked
@@ -108,7 +107,7 @@ void MainWindow::onClick_exportJson()
 {
     const bool haveSetlists = !virtualKestilData->setlists.isEmpty();
     std::unique_ptr<ChoiceDialog> dialog(
-        ChoiceDialog::informationDialog(INFORMATION_TITLE,
+        ChoiceDialog::informationDialog(informationTitle,
                                         {{QStringLiteral("Setlists"), haveSetlists, haveSetlists},
                                          {QStringLiteral("Pads"), true, true},
                                          {QStringLiteral("Config"), true, true}},
@@ -163,15 +162,15 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
     }
 
     const QString chosen =
-        chooseFile(FileDialogKind::Save, QStringLiteral("Export"), lastDirectory, EXCHANGE_FILTER);
+        chooseFile(FileDialogKind::Save, QStringLiteral("Export"), lastDirectory, exchangeFilter);
     if (chosen.isEmpty())
         return;
-    const QString path = withSuffix(chosen, EXCHANGE_SUFFIX);
+    const QString path = withSuffix(chosen, exchangeSuffix);
     lastDirectory = QFileInfo(path).absolutePath();
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        popMessageBox(OPEN_FAILED_TITLE, OPEN_FAILED_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(openFailedTitle, openFailedText, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     const QJsonObject root{{QStringLiteral("setlists"), setlistPart},
@@ -179,7 +178,7 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
                            {QStringLiteral("config"), configPart}};
     if (!writeAndCommit(file, QJsonDocument(root).toJson(QJsonDocument::Indented))) {
         qWarning() << "Export not written:" << path << file.errorString();
-        popMessageBox(WRITE_FAILED_TITLE, EXPORT_WRITE_FAILED_TEXT, QMessageBox::Warning,
+        popMessageBox(writeFailedTitle, exportWriteFailedText, QMessageBox::Warning,
                       QMessageBox::Ok);
     }
 }
@@ -187,7 +186,7 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
 void MainWindow::onClick_importJson()
 {
     const QString path =
-        chooseFile(FileDialogKind::Open, QStringLiteral("Import"), lastDirectory, EXCHANGE_FILTER);
+        chooseFile(FileDialogKind::Open, QStringLiteral("Import"), lastDirectory, exchangeFilter);
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
@@ -195,19 +194,19 @@ void MainWindow::onClick_importJson()
 
     // Opening a pipe for reading would wait for a writer.
     if (info.exists() && !info.isFile()) {
-        popMessageBox(INVALID_FILE_TITLE, INVALID_FILE_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(invalidFileTitle, invalidFileText, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        popMessageBox(OPEN_FAILED_TITLE, OPEN_FAILED_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(openFailedTitle, openFailedText, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     const qint64 size = file.size();
     file.close();
-    if (size > MAX_EXCHANGE_FILE_SIZE) {
+    if (size > maxExchangeFileSize) {
         qWarning() << "Exchange file too large:" << path << size;
-        popMessageBox(INVALID_FILE_TITLE, INVALID_FILE_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(invalidFileTitle, invalidFileText, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
 
@@ -216,17 +215,17 @@ void MainWindow::onClick_importJson()
         FileManager::importSetlistInJSON(path, setlists) && !setlists.isEmpty();
     QList<pad> pads;
     const bool padsUsable =
-        FileManager::importPadsInJSON(path, pads) && pads.size() == EXCHANGE_PAD_COUNT;
+        FileManager::importPadsInJSON(path, pads) && pads.size() == exchangePadCount;
     // The reader sets only the keys the file has: the others keep the computer-side values.
     ConfigParams config = virtualKestilData->config;
     const bool configUsable = FileManager::importConfigInJSON(path, config);
     if (!setlistsUsable && !padsUsable && !configUsable) {
-        popMessageBox(INVALID_FILE_TITLE, INVALID_FILE_TEXT, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(invalidFileTitle, invalidFileText, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
 
     std::unique_ptr<ChoiceDialog> dialog(ChoiceDialog::informationDialog(
-        INFORMATION_TITLE,
+        informationTitle,
         {{QStringLiteral("Setlists"), setlistsUsable, setlistsUsable},
          {QStringLiteral("Pads"), padsUsable, padsUsable},
          {QStringLiteral("Config"), configUsable, configUsable}},
@@ -270,10 +269,10 @@ void MainWindow::onClick_exportSetlistToPDF()
     const QList<bool> columns = selectSetlistInformation(list);
     const QString chosen =
         chooseFile(FileDialogKind::Save, QStringLiteral("Export setlist"),
-                   lastDirectory + QLatin1Char('/') + fileNameFromSetlist(list.name), PDF_FILTER);
+                   lastDirectory + QLatin1Char('/') + fileNameFromSetlist(list.name), pdfFilter);
     if (chosen.isEmpty())
         return;
-    const QString path = withSuffix(chosen, PDF_SUFFIX);
+    const QString path = withSuffix(chosen, pdfSuffix);
     lastDirectory = QFileInfo(path).absolutePath();
 
     const bool existed = QFileInfo::exists(path);
@@ -290,8 +289,7 @@ void MainWindow::onClick_exportSetlistToPDF()
         // The probe made an empty file; nothing of it should stay.
         if (!existed)
             QFile::remove(path);
-        popMessageBox(WRITE_FAILED_TITLE, PDF_WRITE_FAILED_TEXT, QMessageBox::Warning,
-                      QMessageBox::Ok);
+        popMessageBox(writeFailedTitle, pdfWriteFailedText, QMessageBox::Warning, QMessageBox::Ok);
     }
 }
 
@@ -302,7 +300,7 @@ QList<bool> MainWindow::selectSetlistInformation(const setlist &list)
     if (list.type != MODES_ABLETON && list.type != MODES_REAPER)
         return trackNamesOnly;
     std::unique_ptr<ChoiceDialog> dialog(ChoiceDialog::informationDialog(
-        INFORMATION_TITLE,
+        informationTitle,
         {{QStringLiteral("BPM")}, {QStringLiteral("Key")}, {QStringLiteral("Length")}},
         styleSheet));
     if (dialog->exec() != QDialog::Accepted)
@@ -346,16 +344,15 @@ QList<setlist> MainWindow::selectSetlistDialog(QList<setlist> candidates, bool a
     }
 
     // Setlists already on the computer are never dropped; the chosen ones fill what room is left.
-    const qsizetype room = qMax<qsizetype>(0, MAX_SELECTED_SETLISTS - kept.size());
+    const qsizetype room = qMax<qsizetype>(0, maxSelectedSetlists - kept.size());
     if (chosen.size() > room) {
         QStringList leftOut;
         for (qsizetype i = room; i < chosen.size(); ++i)
             leftOut.append(escaped(chosen.at(i).name));
         chosen.resize(room);
-        popMessageBox(
-            LEFT_OUT_TITLE,
-            LEFT_OUT_TEXT.arg(MAX_SELECTED_SETLISTS).arg(leftOut.join(QStringLiteral(", "))),
-            QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(leftOutTitle,
+                      leftOutText.arg(maxSelectedSetlists).arg(leftOut.join(QStringLiteral(", "))),
+                      QMessageBox::Warning, QMessageBox::Ok);
     }
     return kept + chosen;
 }

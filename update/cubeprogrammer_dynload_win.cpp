@@ -14,10 +14,10 @@ namespace {
 HMODULE s_lib = nullptr;
 DWORD s_loadError = 0;
 
-constexpr DWORD kExePathUnits = 260;
+constexpr DWORD exePathUnits = 260;
 // The library's own folder first for the libraries it needs, then the default safe folders.
-constexpr DWORD kLoadFlags = 0x1100;
-constexpr DWORD kMessageBytes = 512;
+constexpr DWORD loadFlags = 0x1100;
+constexpr DWORD messageBytes = 512;
 
 std::string toUtf8(const std::wstring &text)
 {
@@ -43,8 +43,8 @@ void *loadLib()
     if (s_lib)
         return s_lib;
 
-    wchar_t exePath[kExePathUnits] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, exePath, kExePathUnits);
+    wchar_t exePath[exePathUnits] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, exePath, exePathUnits);
     if (length == 0)
         return nullptr;
 
@@ -53,14 +53,14 @@ void *loadLib()
     folder = separator == std::wstring::npos ? std::wstring(L".") : folder.substr(0, separator);
     const std::wstring path = folder + L"\\CubeProgrammer\\CubeProgrammer_API.dll";
 
-    s_lib = LoadLibraryExW(path.c_str(), nullptr, kLoadFlags);
+    s_lib = LoadLibraryExW(path.c_str(), nullptr, loadFlags);
     if (s_lib)
         return s_lib;
 
     s_loadError = GetLastError();
-    char message[kMessageBytes] = {};
+    char message[messageBytes] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, s_loadError,
-                   0, message, kMessageBytes - 1, nullptr);
+                   0, message, messageBytes - 1, nullptr);
     std::string text(message);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
         text.pop_back();

@@ -12,11 +12,11 @@
 namespace {
 
 // Devices of the "USB" enumerator that are present now.
-constexpr ULONG kUsbIdListFlags = CM_GETIDLIST_FILTER_ENUMERATOR | CM_GETIDLIST_FILTER_PRESENT;
+constexpr ULONG usbIdListFlags = CM_GETIDLIST_FILTER_ENUMERATOR | CM_GETIDLIST_FILTER_PRESENT;
 // Keep the process handle, and do not return before the start has finished.
-constexpr ULONG kElevatedStartMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+constexpr ULONG elevatedStartMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
 // The longest path the system accepts.
-constexpr DWORD kLongestPath = 32768;
+constexpr DWORD longestPath = 32768;
 
 class WindowsDriverPlatform final : public WinDriverPlatform
 {
@@ -24,11 +24,11 @@ public:
     bool presentUsbDeviceIds(std::vector<std::wstring> &ids) override
     {
         ULONG length = 0;
-        if (CM_Get_Device_ID_List_SizeW(&length, L"USB", kUsbIdListFlags) != CR_SUCCESS ||
+        if (CM_Get_Device_ID_List_SizeW(&length, L"USB", usbIdListFlags) != CR_SUCCESS ||
             length == 0)
             return false;
         std::vector<wchar_t> buffer(length, L'\0');
-        if (CM_Get_Device_ID_ListW(L"USB", buffer.data(), length, kUsbIdListFlags) != CR_SUCCESS)
+        if (CM_Get_Device_ID_ListW(L"USB", buffer.data(), length, usbIdListFlags) != CR_SUCCESS)
             return false;
         ids = splitIdList(buffer.data(), buffer.size());
         return true;
@@ -73,7 +73,7 @@ public:
                 const std::size_t cut = path.find_last_of(L"\\/");
                 return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
             }
-            if (size >= kLongestPath)
+            if (size >= longestPath)
                 return {};
             buffer.resize(size * 2);
         }
@@ -97,7 +97,7 @@ public:
     {
         SHELLEXECUTEINFOW info = {};
         info.cbSize = sizeof(info);
-        info.fMask = kElevatedStartMask;
+        info.fMask = elevatedStartMask;
         info.hwnd = nullptr;
         info.lpVerb = L"runas";
         info.lpFile = program.c_str();
