@@ -24,14 +24,14 @@
 
 namespace {
 
-constexpr int kConnectMs = 20000;
-constexpr int kConversationMs = 60000;
-constexpr int kUpdateMs = 60000;
+constexpr int connectMs = 20000;
+constexpr int conversationMs = 60000;
+constexpr int updateMs = 60000;
 // Time for the last unsolicited messages of a conversation to arrive.
-constexpr int kSettleMs = 150;
+constexpr int settleMs = 150;
 
-const QString kTransferTitle = QStringLiteral("Select information to transfer");
-const QString kInterruptedTitle = QStringLiteral("Transfer incomplete");
+const QString transferTitle = QStringLiteral("Select information to transfer");
+const QString interruptedTitle = QStringLiteral("Transfer incomplete");
 
 QString seedPath()
 {
@@ -240,9 +240,9 @@ bool TestMainWindowMidi::deviceIdle() const
 
 void TestMainWindowMidi::waitIdle()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(deviceIdle(), kConversationMs);
-    QTest::qWait(kSettleMs);
-    QTRY_VERIFY_WITH_TIMEOUT(deviceIdle(), kConversationMs);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceIdle(), conversationMs);
+    QTest::qWait(settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceIdle(), conversationMs);
 }
 
 void TestMainWindowMidi::openWindow()
@@ -251,7 +251,7 @@ void TestMainWindowMidi::openWindow()
     ui = window->ui;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY_WITH_TIMEOUT(window->kestilData->hardwareVersion != 0, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->kestilData->hardwareVersion != 0, connectMs);
     waitIdle();
 }
 
@@ -261,7 +261,7 @@ void TestMainWindowMidi::readDeviceData()
     sim->device().dataAvailable = 2 | 4;
     QTRY_VERIFY_WITH_TIMEOUT(window->kestilData->pads.size() == 80 &&
                                  window->kestilData->setlists.size() == expectedSetlists,
-                             kConversationMs);
+                             conversationMs);
     waitIdle();
 }
 
@@ -337,7 +337,7 @@ void TestMainWindowMidi::transfer()
     });
     QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
     QCOMPARE(driver.opened, 1);
-    QCOMPARE(title, kTransferTitle);
+    QCOMPARE(title, transferTitle);
     QVERIFY(looked);
 
     // What each side should end up holding.
@@ -393,8 +393,7 @@ void TestMainWindowMidi::transferCutOffByUnplugging()
         [](QDialog &dialog) { pressButton(dialog, QStringLiteral("OK")); });
     QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
 
-    QTRY_COMPARE_WITH_TIMEOUT(fixture->boxTitles(), QStringList{kInterruptedTitle},
-                              kConversationMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->boxTitles(), QStringList{interruptedTitle}, conversationMs);
     const WindowFixture::Box &box = fixture->boxes.first();
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.text,
@@ -408,7 +407,7 @@ void TestMainWindowMidi::transferCutOffByUnplugging()
     // Plugged back in: the device view shows what the device kept.
     QString error;
     QVERIFY2(sim->start(&error), qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT(window->kestilData->hardwareVersion != 0, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->kestilData->hardwareVersion != 0, connectMs);
     waitIdle();
     readDeviceData();
     QCOMPARE(heldBy(window->kestilData), device);
@@ -480,10 +479,10 @@ void TestMainWindowMidi::wholeUpdate()
     QCOMPARE(window->savedSerialNumber, serial);
     QVERIFY(window->restoreSerialPending);
 
-    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), kUpdateMs);
-    QTRY_COMPARE_WITH_TIMEOUT(window->kestil->portType, int(Kestil::DISCONNECTED), kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(standin->isBlocked(), updateMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->kestil->portType, int(Kestil::DISCONNECTED), connectMs);
     standin->release();
-    QTRY_COMPARE_WITH_TIMEOUT(fixture->boxTitles(), QStringList{"Success"}, kUpdateMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->boxTitles(), QStringList{"Success"}, updateMs);
     QCOMPARE(fixture->boxes.first().text, QStringLiteral("Firmware update succeeded"));
     QCOMPARE(standin->readFlash(0x08000000, quint32(firmware.size())), firmware);
     QCOMPARE(statuses.mid(0, 3),
@@ -491,8 +490,8 @@ void TestMainWindowMidi::wholeUpdate()
     QCOMPARE(largestProgress, 100);
 
     // Back on MIDI with the package's version.
-    QTRY_COMPARE_WITH_TIMEOUT(window->kestilData->firmwareVersion, 560u, kUpdateMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window->kestilData->hardwareVersion != 0, kConnectMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->kestilData->firmwareVersion, 560u, updateMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->kestilData->hardwareVersion != 0, connectMs);
     waitIdle();
     QCOMPARE(statuses.last(), QStringLiteral("Connected"));
     QVERIFY(!window->restoreSerialPending);

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr quint32 kImageAddress = 0x08000000;
-const QString kNotLoaded = QStringLiteral("Firmware not loaded");
-const QString kOnlyKbfAndBin =
+constexpr quint32 imageAddress = 0x08000000;
+const QString notLoaded = QStringLiteral("Firmware not loaded");
+const QString onlyKbfAndBin =
     QStringLiteral("Only Kestil packages (.kbf) and raw firmware images (.bin) can be loaded.");
 
 QByteArray image(int size, int seed)
@@ -200,10 +200,10 @@ void TestMainWindowUpdate::loadFile_data()
     QTest::newRow("missing package")
         << "gone.kbf" << QByteArray() << true << -1 << "The file cannot be opened.";
     QTest::newRow("Intel HEX") << "fw.hex" << QByteArray(":00000001FF\n") << false << -1
-                               << kOnlyKbfAndBin;
+                               << onlyKbfAndBin;
     QTest::newRow("another suffix, name shown as typed")
-        << "R&D <beta>.txt" << firmware << false << -1 << kOnlyKbfAndBin;
-    QTest::newRow("no suffix") << "firmware" << firmware << false << -1 << kOnlyKbfAndBin;
+        << "R&D <beta>.txt" << firmware << false << -1 << onlyKbfAndBin;
+    QTest::newRow("no suffix") << "firmware" << firmware << false << -1 << onlyKbfAndBin;
 }
 
 void TestMainWindowUpdate::loadFile()
@@ -225,11 +225,11 @@ void TestMainWindowUpdate::loadFile()
 
     const FirmwarePackage &held = window->kestil->dfuPackage;
     QCOMPARE(held.segments.size(), 1);
-    QCOMPARE(held.segments.at(0).address, kImageAddress);
+    QCOMPARE(held.segments.at(0).address, imageAddress);
     if (version < 0) {
         QCOMPARE(fixture->boxes.size(), 1);
         const WindowFixture::Box &box = fixture->boxes.first();
-        QCOMPARE(box.title, kNotLoaded);
+        QCOMPARE(box.title, notLoaded);
         QCOMPARE(box.text, notLoadedText(name.toHtmlEscaped(), reason));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons, int(QMessageBox::Ok));
