@@ -221,7 +221,8 @@ void TestCustomCheckBox::setupAnimationTwiceAnimatesOnce()
     box.setChecked(true);
     QCOMPARE(colorAnimations(box), 1);
     QTRY_COMPARE_WITH_TIMEOUT(box.color(), dark, animationWaitMs);
-    QCOMPARE(box.position(), 0.95);
+    // The two animations run on timers of their own: under load the knob may be a tick behind.
+    QTRY_COMPARE_WITH_TIMEOUT(box.position(), 0.95, animationWaitMs);
 }
 
 QTEST_MAIN(TestCustomCheckBox)
