@@ -135,9 +135,6 @@ private:
 
 void TestMainWindowDebug::initTestCase()
 {
-    // No device here: the window's MIDI link must not find one of another test's servers.
-    qputenv("JACK_DEFAULT_SERVER",
-            QByteArray("kestil-none-") + QByteArray::number(QCoreApplication::applicationPid()));
     fixture = std::make_unique<WindowFixture>();
 }
 

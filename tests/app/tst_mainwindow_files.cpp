@@ -221,9 +221,6 @@ private:
 
 void TestMainWindowFiles::initTestCase()
 {
-    // No device here: the window's MIDI link must not find one of another test's servers.
-    qputenv("JACK_DEFAULT_SERVER",
-            QByteArray("kestil-none-") + QByteArray::number(QCoreApplication::applicationPid()));
     fixture = std::make_unique<WindowFixture>();
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
              "poppler-utils (pdftotext) is needed: run scripts/install-deps.sh");

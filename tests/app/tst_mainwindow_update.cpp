@@ -146,8 +146,6 @@ private:
 
 void TestMainWindowUpdate::initTestCase()
 {
-    qputenv("JACK_DEFAULT_SERVER",
-            QByteArray("kestil-none-") + QByteArray::number(QCoreApplication::applicationPid()));
     fixture = std::make_unique<WindowFixture>();
     log = std::make_unique<LogCapture>();
     QVERIFY(folder.isValid());

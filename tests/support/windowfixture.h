@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPair>
 #include <QSettings>
@@ -36,6 +37,12 @@ public:
 
     WindowFixture()
     {
+        // A window without a device of its own must not find the JACK server of another test;
+        // a JackFixture started before or after this one names its own server.
+        if (qEnvironmentVariableIsEmpty("JACK_DEFAULT_SERVER"))
+            qputenv("JACK_DEFAULT_SERVER",
+                    QByteArray("kestil-none-") +
+                        QByteArray::number(QCoreApplication::applicationPid()));
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
         qputenv("XDG_DOCUMENTS_DIR", documentsFolder().toLocal8Bit());
         QDir().mkpath(documentsFolder());
