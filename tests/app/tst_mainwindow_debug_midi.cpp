@@ -15,8 +15,6 @@
 namespace {
 constexpr int connectTimeoutMs = 30000;
 constexpr int conversationTimeoutMs = 30000;
-// Time for the last unsolicited messages of a conversation to arrive.
-constexpr int settleMs = 150;
 } // namespace
 
 class TestMainWindowDebugMidi : public QObject
@@ -32,18 +30,7 @@ private slots:
     void testMode();
 
 private:
-    bool idle() const
-    {
-        const Kestil *kestil = window->kestil;
-        return kestil->commandQueue.isEmpty() && !kestil->waitingForReply &&
-               !kestil->configReadPending && !kestil->padReadPending && !kestil->setlistReadPending;
-    }
-    void waitIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), conversationTimeoutMs);
-        QTest::qWait(settleMs);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), conversationTimeoutMs);
-    }
+    void waitIdle() { QVERIFY(WindowFixture::waitDeviceIdle(window, conversationTimeoutMs)); }
 
     JackFixture jack;
     KestilSim *sim = nullptr;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int connectTimeoutMs = 30000;
 constexpr int conversationTimeoutMs = 120000;
-constexpr int settleMs = 150;
 // Above the last version the configurator cannot talk to.
 constexpr quint32 compatibleFirmware = 600;
 // Ping reply bits that make the configurator read the pads and the setlists.
@@ -116,18 +115,7 @@ private slots:
     void exportThenImportOnAnotherDevice();
 
 private:
-    bool idle() const
-    {
-        const Kestil *kestil = window->kestil;
-        return kestil->commandQueue.isEmpty() && !kestil->waitingForReply &&
-               !kestil->configReadPending && !kestil->padReadPending && !kestil->setlistReadPending;
-    }
-    void waitIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), conversationTimeoutMs);
-        QTest::qWait(settleMs);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), conversationTimeoutMs);
-    }
+    void waitIdle() { QVERIFY(WindowFixture::waitDeviceIdle(window, conversationTimeoutMs)); }
     // A fresh window, connected to the device and done reading it.
     void openWindow(int setlistsOnDevice)
     {

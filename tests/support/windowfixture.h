@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestil.h"
 #include "mainwindow.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtGlobal>
 
 #include <memory>
@@ -72,6 +74,23 @@ public:
     }
 
     void destroy() { window.reset(); }
+
+    // Waits until the window's device object has nothing queued, awaited or being read, and
+    // still nothing after the device's last unsolicited messages had time to arrive.
+    static bool waitDeviceIdle(const MainWindow *window, int timeoutMs)
+    {
+        const auto idle = [window] {
+            const Kestil *kestil = window->kestil;
+            return kestil->commandQueue.isEmpty() && !kestil->waitingForReply &&
+                   !kestil->configReadPending && !kestil->padReadPending &&
+                   !kestil->setlistReadPending;
+        };
+        constexpr int settleMs = 150;
+        if (!QTest::qWaitFor(idle, timeoutMs))
+            return false;
+        QTest::qWait(settleMs);
+        return QTest::qWaitFor(idle, timeoutMs);
+    }
 
     // The settings store the window uses (valid once a window was built).
     static QSettings settings()
