@@ -296,8 +296,7 @@ void MainWindow::onClick_exportSetlistToPDF()
 QList<bool> MainWindow::selectSetlistInformation(const setlist &list)
 {
     const QList<bool> trackNamesOnly{false, false, false};
-    // Only these types' tracks carry BPM, key and length.
-    if (list.type != MODES_ABLETON && list.type != MODES_REAPER)
+    if (!setlistHasTrackDetails(list.type))
         return trackNamesOnly;
     std::unique_ptr<ChoiceDialog> dialog(ChoiceDialog::informationDialog(
         informationTitle,
