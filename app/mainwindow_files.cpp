@@ -45,7 +45,6 @@ const QString leftOutText =
 // A whole exchange file (ten setlists of 120 tracks and 80 pads) stays far below this. A larger
 // one is refused before parsing, which would hold the window for seconds and gigabytes.
 constexpr qint64 maxExchangeFileSize = 4 * 1024 * 1024;
-constexpr qsizetype maxSelectedSetlists = 9;
 constexpr qsizetype exchangePadCount = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
 // How far from the end a whole PDF carries its end marker.
 constexpr qsizetype pdfTrailerReach = 64;
@@ -343,15 +342,16 @@ QList<setlist> MainWindow::selectSetlistDialog(QList<setlist> candidates, bool a
     }
 
     // Setlists already on the computer are never dropped; the chosen ones fill what room is left.
-    const qsizetype room = qMax<qsizetype>(0, maxSelectedSetlists - kept.size());
+    const qsizetype room = qMax<qsizetype>(0, Kestil::maxDeviceSetlists - kept.size());
     if (chosen.size() > room) {
         QStringList leftOut;
         for (qsizetype i = room; i < chosen.size(); ++i)
             leftOut.append(escaped(chosen.at(i).name));
         chosen.resize(room);
-        popMessageBox(leftOutTitle,
-                      leftOutText.arg(maxSelectedSetlists).arg(leftOut.join(QStringLiteral(", "))),
-                      QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(
+            leftOutTitle,
+            leftOutText.arg(Kestil::maxDeviceSetlists).arg(leftOut.join(QStringLiteral(", "))),
+            QMessageBox::Warning, QMessageBox::Ok);
     }
     return kept + chosen;
 }

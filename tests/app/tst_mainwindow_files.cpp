@@ -260,9 +260,9 @@ void TestMainWindowFiles::exportParts_data()
     QTest::newRow("config only: setlists and pads are empty objects")
         << 3 << QList<int>{0, 1} << QList<int>() << QString() << QStringList() << QStringList()
         << false << true;
-    QTest::newRow("ten setlists all ticked: the tenth is named as left out")
-        << 10 << QList<int>() << QList<int>() << "OK" << QStringList{"Setlists left out"}
-        << namesOf(numbered("S", 9)) << true << true;
+    QTest::newRow("ten setlists all ticked: the file holds ten")
+        << 10 << QList<int>() << QList<int>() << "OK" << QStringList() << namesOf(numbered("S", 10))
+        << true << true;
     QTest::newRow("none ticked: told, then the other parts")
         << 4 << QList<int>() << range(4) << "OK" << QStringList{"No setlist to export"}
         << QStringList() << true << true;
@@ -329,10 +329,6 @@ void TestMainWindowFiles::exportParts()
     QCOMPARE(fixture->boxTitles(), boxes);
     for (const WindowFixture::Box &box : std::as_const(fixture->boxes))
         QCOMPARE(box.icon, QMessageBox::Warning);
-    if (boxes.contains("Setlists left out")) {
-        QVERIFY(fixture->boxes.first().text.contains("S10"));
-        QVERIFY(!fixture->boxes.first().text.contains("S9"));
-    }
     QCOMPARE(fixture->fileRequests.size(), 1);
     QCOMPARE(fixture->fileRequests.first().caption, QStringLiteral("Export"));
     QCOMPARE(fixture->fileRequests.first().filter, QStringLiteral("ANC Files (*.anc)"));
@@ -525,13 +521,15 @@ void TestMainWindowFiles::importSetlists_data()
     QTest::newRow("Append 7 + 2 chosen")
         << 7 << 5 << QList<int>{1, 2, 4} << "Append"
         << namesOf(numbered("E", 7)) + QStringList{"F1", "F4"} << QString();
-    QTest::newRow("Append 7 + 5 chosen: the last 3 are named")
-        << 7 << 5 << QList<int>() << "Append" << namesOf(numbered("E", 7)) + QStringList{"F1", "F2"}
-        << "F3, F4, F5";
+    QTest::newRow("Append 7 + 5 gives ten and names two")
+        << 7 << 5 << QList<int>() << "Append"
+        << namesOf(numbered("E", 7)) + QStringList{"F1", "F2", "F3"} << "F4, F5";
     QTest::newRow("Append onto ten existing keeps all ten")
         << 10 << 3 << QList<int>() << "Append" << namesOf(numbered("E", 10)) << "F1, F2, F3";
     QTest::newRow("Replace 5") << 7 << 5 << QList<int>() << "Replace" << namesOf(numbered("F", 5))
                                << QString();
+    QTest::newRow("Replace with ten gives ten")
+        << 7 << 10 << QList<int>() << "Replace" << namesOf(numbered("F", 10)) << QString();
     QTest::newRow("Replace with none ticked leaves none")
         << 7 << 5 << range(5) << "Replace" << QStringList() << QString();
     QTest::newRow("Escape keeps all")
@@ -579,7 +577,8 @@ void TestMainWindowFiles::importSetlists()
         QCOMPARE(fixture->boxTitles(), QStringList());
     } else {
         QCOMPARE(fixture->boxTitles(), QStringList{"Setlists left out"});
-        QVERIFY2(fixture->boxes.first().text.contains(leftOut),
+        // Exactly these names, none before them.
+        QVERIFY2(fixture->boxes.first().text.contains("<br>" + leftOut + "</p>"),
                  qPrintable(fixture->boxes.first().text));
     }
     // The tabs show the setlists stored.
