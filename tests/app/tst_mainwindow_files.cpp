@@ -51,7 +51,7 @@ Seen look(QDialog &dialog)
 }
 
 // Records the dialog, toggles the boxes at these positions with the space key, then ends the
-// dialog: a button's text, "escape" or "close".
+// dialog: a button's text, "escape", "return" (on the widget with the focus) or "close".
 ModalDialogDriver::Action answer(QList<Seen> *log, const QList<int> &toggle, const QString &ending)
 {
     return [log, toggle, ending](QDialog &dialog) {
@@ -63,6 +63,8 @@ ModalDialogDriver::Action answer(QList<Seen> *log, const QList<int> &toggle, con
         }
         if (ending == QLatin1String("escape"))
             QTest::keyClick(&dialog, Qt::Key_Escape);
+        else if (ending == QLatin1String("return"))
+            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
         else if (ending == QLatin1String("close"))
             dialog.close();
         else
@@ -532,6 +534,9 @@ void TestMainWindowFiles::importSetlists_data()
         << 7 << 10 << QList<int>() << "Replace" << namesOf(numbered("F", 10)) << QString();
     QTest::newRow("Replace with none ticked leaves none")
         << 7 << 5 << range(5) << "Replace" << QStringList() << QString();
+    QTest::newRow("Return appends")
+        << 5 << 3 << QList<int>() << "return"
+        << namesOf(numbered("E", 5)) + namesOf(numbered("F", 3)) << QString();
     QTest::newRow("Escape keeps all")
         << 7 << 5 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString();
     QTest::newRow("closing keeps all")
