@@ -376,12 +376,14 @@ void MainWindow::onTestParamsChanged()
 }
 
 int MainWindow::popMessageBox(const QString &title, const QString &text, QMessageBox::Icon icon,
-                              int buttons)
+                              int buttons, int defaultButton)
 {
     if (messageBoxHook)
         return messageBoxHook(title, text, icon, buttons);
     QMessageBox box(icon, title, text, QMessageBox::StandardButtons(buttons), nullptr,
                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
     msgBoxApplyStyle(&box, styleSheet);
     return box.exec();
 }

@@ -43,9 +43,10 @@ public:
     // Pages of the stack, by index.
     enum Page { PAGE_HOME = 0, PAGE_UPDATE, PAGE_SETLISTS, PAGE_PADS, PAGE_CONFIG, PAGE_DEBUG };
 
-    // A styled modal message box; returns the QMessageBox::StandardButton pressed.
+    // A styled modal message box; returns the QMessageBox::StandardButton pressed. Return
+    // presses defaultButton when one is given.
     int popMessageBox(const QString &title, const QString &text, QMessageBox::Icon icon,
-                      int buttons);
+                      int buttons, int defaultButton = QMessageBox::NoButton);
 
     // Seams: every message box and file dialog of the window goes through these, so a test
     // answers them. Empty functions mean the real box and the platform's dialog.
@@ -224,6 +225,10 @@ private:
     QIcon setlistTabIcon(int type);
     QString chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
                        const QString &filter);
+    // The file a save writes: the chosen one, with the suffix added when its name does not end
+    // with it. A file that only the added suffix names is replaced only when the user agrees;
+    // an empty text means nothing is to be written.
+    QString saveTarget(const QString &chosen, const QString &suffix);
 
     // The combo index and spin value that show a stored parameter, and the stored value that a
     // widget stands for: a widget that cannot show the stored value leaves it as it is.

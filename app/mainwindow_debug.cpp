@@ -155,12 +155,12 @@ void MainWindow::onClick_mergeBinary()
         return;
     }
 
-    const QString chosen = chooseFile(FileDialogKind::Save, QStringLiteral("Create merged file"),
-                                      lastDirectory, QStringLiteral("KBF File (*.kbf)"));
-    if (chosen.isEmpty())
-        return;
     const QString output =
-        QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".kbf") : chosen;
+        saveTarget(chooseFile(FileDialogKind::Save, QStringLiteral("Create merged file"),
+                              lastDirectory, QStringLiteral("KBF File (*.kbf)")),
+                   packageSuffix);
+    if (output.isEmpty())
+        return;
     if (sameFile(output, droppedBinaryPath) || sameFile(output, droppedJsonPath)) {
         popMessageBox(mergeMissingTitle, mergeSameText, QMessageBox::Warning, QMessageBox::Ok);
         return;

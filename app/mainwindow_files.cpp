@@ -35,6 +35,9 @@ const QString exportWriteFailedText =
 const QString pdfWriteFailedText =
     QStringLiteral("<p align='center'>The setlist could not be printed to the PDF file.<br>Check "
                    "the free space and retry.</p>");
+const QString replaceTitle = QStringLiteral("Replace file?");
+const QString replaceText =
+    QStringLiteral("<p align='center'>%1 is already in<br>%2<br>Replace it?</p>");
 const QString invalidFileTitle = QStringLiteral("Invalid file");
 const QString invalidFileText = QStringLiteral("File does not contain setlists, pads or config");
 const QString leftOutTitle = QStringLiteral("Setlists left out");
@@ -48,12 +51,6 @@ constexpr qint64 maxExchangeFileSize = 4 * 1024 * 1024;
 constexpr qsizetype exchangePadCount = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
 // How far from the end a whole PDF carries its end marker.
 constexpr qsizetype pdfTrailerReach = 64;
-
-// Qt's own file dialogs on Linux add no suffix to a name typed without one.
-QString withSuffix(const QString &path, const QString &suffix)
-{
-    return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + suffix : path;
-}
 
 // A setlist name as a file name in the last folder: never a path elsewhere, never hidden.
 QString fileNameFromSetlist(QString name)
@@ -101,6 +98,28 @@ bool printSetlist(const QString &path, const setlist &list, const QList<bool> &c
 }
 
 } // namespace
+
+QString MainWindow::saveTarget(const QString &chosen, const QString &suffix)
+{
+    if (chosen.isEmpty())
+        return QString();
+    const QString ending = QLatin1Char('.') + suffix;
+    // The file dialog asked about replacing the name it returned, never about the one a suffix
+    // added here makes.
+    if (QFileInfo(chosen).fileName().endsWith(ending, Qt::CaseInsensitive))
+        return chosen;
+    const QString path = chosen + ending;
+    const QFileInfo target(path);
+    // A folder is never replaced: writing to it fails and says so.
+    if (!target.exists() || target.isDir())
+        return path;
+    const QString text = replaceText.arg(escaped(target.fileName()),
+                                         escaped(QDir::toNativeSeparators(target.absolutePath())));
+    if (popMessageBox(replaceTitle, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::No) != QMessageBox::Yes)
+        return QString();
+    return path;
+}
 
 void MainWindow::onClick_exportJson()
 {
@@ -160,11 +179,11 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
                       {QStringLiteral("midiIn"), params.midiIn ? 1 : 0}};
     }
 
-    const QString chosen =
-        chooseFile(FileDialogKind::Save, QStringLiteral("Export"), lastDirectory, exchangeFilter);
-    if (chosen.isEmpty())
+    const QString path = saveTarget(
+        chooseFile(FileDialogKind::Save, QStringLiteral("Export"), lastDirectory, exchangeFilter),
+        exchangeSuffix);
+    if (path.isEmpty())
         return;
-    const QString path = withSuffix(chosen, exchangeSuffix);
     lastDirectory = QFileInfo(path).absolutePath();
 
     QSaveFile file(path);
@@ -266,12 +285,12 @@ void MainWindow::onClick_exportSetlistToPDF()
     }
 
     const QList<bool> columns = selectSetlistInformation(list);
-    const QString chosen =
+    const QString path = saveTarget(
         chooseFile(FileDialogKind::Save, QStringLiteral("Export setlist"),
-                   lastDirectory + QLatin1Char('/') + fileNameFromSetlist(list.name), pdfFilter);
-    if (chosen.isEmpty())
+                   lastDirectory + QLatin1Char('/') + fileNameFromSetlist(list.name), pdfFilter),
+        pdfSuffix);
+    if (path.isEmpty())
         return;
-    const QString path = withSuffix(chosen, pdfSuffix);
     lastDirectory = QFileInfo(path).absolutePath();
 
     const bool existed = QFileInfo::exists(path);

@@ -95,6 +95,8 @@ private slots:
     void mergeSplitMerge();
     void mergeRefusals_data();
     void mergeRefusals();
+    void mergeSuffix_data();
+    void mergeSuffix();
     void splitRefusals_data();
     void splitRefusals();
 
@@ -393,11 +395,12 @@ void TestMainWindowDebug::mergeRefusals_data()
     QTest::newRow("no manifest dropped")
         << QStringList{"fw.bin"} << QString() << QStringList{"Merge not possible"} << false
         << "a manifest (.json)";
-    QTest::newRow("output is the image")
-        << QStringList{"fw.bin", "notes.json"} << "fw.bin" << QStringList{"Merge not possible"}
-        << true << "cannot replace";
+    // A name without the suffix gets it, so only a link named like a package can be an input.
+    QTest::newRow("output is the image, through a link")
+        << QStringList{"fw.bin", "notes.json"} << "links/fw.kbf"
+        << QStringList{"Merge not possible"} << true << "cannot replace";
     QTest::newRow("output is the manifest, through another path")
-        << QStringList{"fw.bin", "notes.json"} << "fifo/../notes.json"
+        << QStringList{"fw.bin", "notes.json"} << "fifo/../links/notes.kbf"
         << QStringList{"Merge not possible"} << true << "cannot replace";
     QTest::newRow("cancelled") << QStringList{"fw.bin", "notes.json"} << QString() << QStringList()
                                << true << QString();
@@ -414,6 +417,9 @@ void TestMainWindowDebug::mergeRefusals()
     QFETCH(bool, asked);
     QFETCH(QString, mentioned);
 
+    QVERIFY(QDir(folder->path()).mkdir("links"));
+    QVERIFY(QFile::link(file("fw.bin"), file("links/fw.kbf")));
+    QVERIFY(QFile::link(file("notes.json"), file("links/notes.kbf")));
     if (!dropped.isEmpty())
         QVERIFY(dropFiles(dropped));
     if (!answer.isEmpty())
@@ -428,6 +434,68 @@ void TestMainWindowDebug::mergeRefusals()
     QCOMPARE(readAll(file("notes.json")), QByteArray("{}"));
     QCOMPARE(QDir(folder->path()).entryList({"*.kbf"}, QDir::Files),
              (QStringList{"bad.kbf", "good.kbf"}));
+}
+
+void TestMainWindowDebug::mergeSuffix_data()
+{
+    QTest::addColumn<QString>("existing"); // a file there before; empty: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("replaceAnswer"); // to the replace question; 0: none may come
+    QTest::addColumn<QString>("written");   // empty: nothing written
+
+    QTest::newRow("new name gets the suffix") << QString() << "merged" << 0 << "merged.kbf";
+    QTest::newRow("typed without suffix over an existing file: No keeps it")
+        << "merged.kbf"
+        << "merged" << int(QMessageBox::No) << QString();
+    QTest::newRow("typed without suffix over an existing file: Yes replaces it")
+        << "merged.kbf"
+        << "merged" << int(QMessageBox::Yes) << "merged.kbf";
+    QTest::newRow("name with its suffix in capitals: the dialog asked already")
+        << "MERGED.KBF"
+        << "MERGED.KBF" << 0 << "MERGED.KBF";
+    QTest::newRow("name holding a dot gets the suffix") << QString() << "Set.1" << 0 << "Set.1.kbf";
+    QTest::newRow("name holding a dot gets the suffix, the file of that name stays")
+        << "Live 2.0"
+        << "Live 2.0" << 0 << "Live 2.0.kbf";
+}
+
+void TestMainWindowDebug::mergeSuffix()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, typed);
+    QFETCH(int, replaceAnswer);
+    QFETCH(QString, written);
+
+    const QByteArray image = testImage(700);
+    const QByteArray manifest = singleManifest(image);
+    writeAll(file("image.bin"), image);
+    writeAll(file("firmware.json"), manifest);
+    const QByteArray old = "an older package";
+    if (!existing.isEmpty())
+        writeAll(file(existing), old);
+    window->lastDirectory = folder->path();
+    QVERIFY(dropFiles({"image.bin", "firmware.json"}));
+    fixture->boxes.clear();
+    if (replaceAnswer)
+        fixture->boxAnswers << replaceAnswer;
+    fixture->fileAnswers << file(typed);
+    ui->push_merge->click();
+
+    if (replaceAnswer) {
+        QCOMPARE(fixture->boxTitles(), QStringList{"Replace file?"});
+        const WindowFixture::Box &box = fixture->boxes.first();
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, int(QMessageBox::Yes | QMessageBox::No));
+        QVERIFY2(box.text.contains(typed + ".kbf") && box.text.contains(folder->path()),
+                 qPrintable(box.text));
+    } else {
+        QCOMPARE(fixture->boxTitles(), QStringList());
+    }
+    if (!written.isEmpty())
+        QCOMPARE(readAll(file(written)), container(manifest, image));
+    if (!existing.isEmpty() && existing != written)
+        QCOMPARE(readAll(file(existing)), old);
+    QCOMPARE(window->lastDirectory, folder->path());
 }
 
 void TestMainWindowDebug::splitRefusals_data()

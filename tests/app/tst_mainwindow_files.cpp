@@ -203,6 +203,11 @@ private slots:
     void pdfEmptySetlist();
     void pdfPrintFailure();
 
+    void saveSuffix_data();
+    void saveSuffix();
+    void replaceQuestionKeys_data();
+    void replaceQuestionKeys();
+
 private:
     void setComputerSetlists(const QList<setlist> &setlists)
     {
@@ -742,6 +747,133 @@ void TestMainWindowFiles::pdfPrintFailure()
     QCOMPARE(fixture->boxTitles(), QStringList{"Fail writing the file"});
     QCOMPARE(readAll(file("old.pdf")), QByteArray("the old sheet"));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.pdf"});
+}
+
+void TestMainWindowFiles::saveSuffix_data()
+{
+    QTest::addColumn<QString>("command");  // "export" or "PDF"
+    QTest::addColumn<QString>("existing"); // a file there before; empty: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("replaceAnswer"); // to the replace question; 0: none may come
+    QTest::addColumn<QString>("written");   // empty: nothing written
+
+    struct Save
+    {
+        QString command;
+        QString name; // for the PDF the proposed one, the setlist's name
+        QString suffix;
+    };
+    for (const Save &save : {Save{"export", "gig", ".anc"}, Save{"PDF", "LIVE", ".pdf"}}) {
+        const auto row = [&save](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(save.command + ": " + what)) << save.command;
+        };
+        const QString named = save.name + save.suffix;
+        row("new name gets the suffix") << QString() << save.name << 0 << named;
+        row("name without suffix over an existing file: No keeps it")
+            << named << save.name << int(QMessageBox::No) << QString();
+        row("name without suffix over an existing file: Yes replaces it")
+            << named << save.name << int(QMessageBox::Yes) << named;
+        row("name with its suffix in capitals: the dialog asked already")
+            << named.toUpper() << named.toUpper() << 0 << named.toUpper();
+        row("name holding a dot gets the suffix")
+            << QString() << "Set.1" << 0 << "Set.1" + save.suffix;
+        row("name holding a dot gets the suffix, the file of that name stays")
+            << "Live 2.0"
+            << "Live 2.0" << 0 << "Live 2.0" + save.suffix;
+    }
+}
+
+void TestMainWindowFiles::saveSuffix()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, existing);
+    QFETCH(QString, typed);
+    QFETCH(int, replaceAnswer);
+    QFETCH(QString, written);
+
+    const QByteArray old = "an older file";
+    if (!existing.isEmpty())
+        writeAll(file(existing), old);
+    const QString start = file("start");
+    QVERIFY(QDir().mkpath(start));
+    window->lastDirectory = start;
+    if (replaceAnswer)
+        fixture->boxAnswers << replaceAnswer;
+    fixture->fileAnswers << file(typed);
+    QList<Seen> seen;
+    ModalDialogDriver driver;
+    if (command == "export") {
+        setComputerSetlists({});
+        driver.then(answer(&seen, {1}, "OK")); // the configuration alone
+        ui->push_export->click();
+    } else {
+        setComputerSetlists({makeSetlist("LIVE", 4, 2)});
+        ui->push_exportSetlistToPDF->click();
+    }
+
+    QCOMPARE(fixture->fileRequests.size(), 1);
+    if (replaceAnswer) {
+        QCOMPARE(fixture->boxTitles(), QStringList{"Replace file?"});
+        const WindowFixture::Box &box = fixture->boxes.first();
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, int(QMessageBox::Yes | QMessageBox::No));
+        QVERIFY2(box.text.contains(existing) && box.text.contains(folder->path()),
+                 qPrintable(box.text));
+    } else {
+        QCOMPARE(fixture->boxTitles(), QStringList());
+    }
+    QStringList expected{"start"};
+    if (written.isEmpty()) {
+        // Declining is cancelling: the last folder stays too.
+        QCOMPARE(window->lastDirectory, start);
+    } else {
+        if (command == "export")
+            QCOMPARE(exportedRoot(file(written)).value("config").toObject().size(), 5);
+        else
+            QVERIFY(readAll(file(written)).startsWith("%PDF-"));
+        QCOMPARE(window->lastDirectory, folder->path());
+        expected << written;
+    }
+    if (!existing.isEmpty() && existing != written) {
+        QCOMPARE(readAll(file(existing)), old);
+        expected << existing;
+    }
+    QStringList entries =
+        QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.sort();
+    expected.sort();
+    QCOMPARE(entries, expected);
+}
+
+void TestMainWindowFiles::replaceQuestionKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return keeps the file") << int(Qt::Key_Return);
+    QTest::newRow("Escape keeps the file") << int(Qt::Key_Escape);
+}
+
+// The real question box, answered from the keyboard.
+void TestMainWindowFiles::replaceQuestionKeys()
+{
+    QFETCH(int, key);
+    writeAll(file("gig.anc"), "the old export");
+    setComputerSetlists({});
+    window->messageBoxHook = nullptr;
+    fixture->fileAnswers << file("gig");
+    QList<Seen> seen;
+    QString question;
+    ModalDialogDriver driver;
+    driver.then(answer(&seen, {1}, "OK"));
+    driver.then([&question, key](QDialog &dialog) {
+        question = dialog.windowTitle();
+        QWidget *focus = dialog.focusWidget();
+        QTest::keyClick(focus ? focus : &dialog, Qt::Key(key));
+    });
+    ui->push_export->click();
+
+    QCOMPARE(question, QStringLiteral("Replace file?"));
+    QCOMPARE(readAll(file("gig.anc")), QByteArray("the old export"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gig.anc"});
 }
 
 QTEST_MAIN(TestMainWindowFiles)
