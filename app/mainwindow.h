@@ -146,9 +146,13 @@ public:
     bool saveBinaryAndManifest(const QByteArray &binary, const QByteArray &manifest,
                                const QString &folder);
     QList<bool> selectSetlistInformation(const setlist &list);
-    // In append mode, cancelled (when given) tells that the user neither appended nor replaced.
+    // leftOut receives the names of the chosen setlists beyond the most that are kept. In append
+    // mode, cancelled (when given) tells that the user neither appended nor replaced.
     QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode,
-                                       bool *cancelled = nullptr);
+                                       QStringList &leftOut, bool *cancelled = nullptr);
+    // One box naming the setlists left out and those that lost tracks; nothing when both are
+    // empty.
+    void tellLeftOut(const QStringList &setlists, const QStringList &cutSetlists);
     void exportAllInJson(bool setlists, bool pads, bool config);
 
     // The file name whose drop reveals the Debug page (setting, with its default).

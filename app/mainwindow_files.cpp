@@ -40,14 +40,20 @@ const QString replaceText =
     QStringLiteral("<p align='center'>%1 is already in<br>%2<br>Replace it?</p>");
 const QString invalidFileTitle = QStringLiteral("Invalid file");
 const QString invalidFileText = QStringLiteral("File does not contain setlists, pads or config");
+const QString tooLargeTitle = QStringLiteral("File too large");
+const QString tooLargeText =
+    QStringLiteral("<p align='center'>The file is larger than %1 MB, more than an exchange file "
+                   "holds, so it was not read.</p>");
 const QString leftOutTitle = QStringLiteral("Setlists left out");
 const QString leftOutText =
     QStringLiteral("<p align='center'>No more than %1 setlists are kept, so these were left "
                    "out:<br>%2</p>");
+const QString tracksLeftOutTitle = QStringLiteral("Tracks left out");
+const QString tracksLeftOutText =
+    QStringLiteral("<p align='center'>A setlist keeps no more than %1 tracks, a %2 setlist %3, so "
+                   "these lost their last tracks:<br>%4</p>");
 
-// A whole exchange file (ten setlists of 120 tracks and 80 pads) stays far below this. A larger
-// one is refused before parsing, which would hold the window for seconds and gigabytes.
-constexpr qint64 maxExchangeFileSize = 4 * 1024 * 1024;
+constexpr qint64 bytesPerMegabyte = 1024 * 1024;
 constexpr qsizetype exchangePadCount = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
 // How far from the end a whole PDF carries its end marker.
 constexpr qsizetype pdfTrailerReach = 64;
@@ -154,7 +160,10 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
                           QStringLiteral("Empty setlist will not be exported"),
                           QMessageBox::Warning, QMessageBox::Ok);
         } else {
-            const QList<setlist> chosen = selectSetlistDialog(currentData->setlists, false);
+            QStringList leftOut;
+            const QList<setlist> chosen =
+                selectSetlistDialog(currentData->setlists, false, leftOut);
+            tellLeftOut(leftOut, {});
             if (chosen.isEmpty())
                 popMessageBox(QStringLiteral("No setlist to export"),
                               QStringLiteral("Setlist export discarded."), QMessageBox::Warning,
@@ -222,9 +231,11 @@ void MainWindow::onClick_importJson()
     }
     const qint64 size = file.size();
     file.close();
-    if (size > maxExchangeFileSize) {
+    if (size > FileManager::maxExchangeFileSize) {
         qWarning() << "Exchange file too large:" << path << size;
-        popMessageBox(invalidFileTitle, invalidFileText, QMessageBox::Warning, QMessageBox::Ok);
+        popMessageBox(tooLargeTitle,
+                      tooLargeText.arg(FileManager::maxExchangeFileSize / bytesPerMegabyte),
+                      QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
 
@@ -255,9 +266,18 @@ void MainWindow::onClick_importJson()
 
     if (parts.at(0)) {
         bool cancelled = false;
-        const QList<setlist> kept = selectSetlistDialog(setlists, true, &cancelled);
-        if (!cancelled)
+        QStringList leftOut;
+        const QList<setlist> kept = selectSetlistDialog(setlists, true, leftOut, &cancelled);
+        if (!cancelled) {
+            // Storing cuts what the device cannot hold; the user hears which setlists lost tracks.
+            QStringList cut;
+            for (const setlist &list : kept) {
+                if (Kestil::cleanSetlist(list).tracks.size() < list.tracks.size())
+                    cut.append(list.name);
+            }
+            tellLeftOut(leftOut, cut);
             virtualKestil->transferSetlist(kept);
+        }
     }
     if (parts.at(1))
         virtualKestil->transferPads(pads);
@@ -326,7 +346,7 @@ QList<bool> MainWindow::selectSetlistInformation(const setlist &list)
 }
 
 QList<setlist> MainWindow::selectSetlistDialog(QList<setlist> candidates, bool appendMode,
-                                               bool *cancelled)
+                                               QStringList &leftOut, bool *cancelled)
 {
     if (cancelled)
         *cancelled = false;
@@ -362,15 +382,31 @@ QList<setlist> MainWindow::selectSetlistDialog(QList<setlist> candidates, bool a
 
     // Setlists already on the computer are never dropped; the chosen ones fill what room is left.
     const qsizetype room = qMax<qsizetype>(0, Kestil::maxDeviceSetlists - kept.size());
-    if (chosen.size() > room) {
-        QStringList leftOut;
-        for (qsizetype i = room; i < chosen.size(); ++i)
-            leftOut.append(escaped(chosen.at(i).name));
+    for (qsizetype i = room; i < chosen.size(); ++i)
+        leftOut.append(chosen.at(i).name);
+    if (chosen.size() > room)
         chosen.resize(room);
-        popMessageBox(
-            leftOutTitle,
-            leftOutText.arg(Kestil::maxDeviceSetlists).arg(leftOut.join(QStringLiteral(", "))),
-            QMessageBox::Warning, QMessageBox::Ok);
-    }
     return kept + chosen;
+}
+
+void MainWindow::tellLeftOut(const QStringList &setlists, const QStringList &cutSetlists)
+{
+    if (setlists.isEmpty() && cutSetlists.isEmpty())
+        return;
+    const auto names = [](const QStringList &list) {
+        QStringList shown;
+        for (const QString &name : list)
+            shown.append(escaped(name));
+        return shown.join(QStringLiteral(", "));
+    };
+    QString text;
+    if (!setlists.isEmpty())
+        text += leftOutText.arg(Kestil::maxDeviceSetlists).arg(names(setlists));
+    if (!cutSetlists.isEmpty())
+        text += tracksLeftOutText.arg(Kestil::maxTracksPerSetlist)
+                    .arg(Modes_toString.value(Kestil::shortSetlistType))
+                    .arg(Kestil::maxTracksShortSetlist)
+                    .arg(names(cutSetlists));
+    popMessageBox(setlists.isEmpty() ? tracksLeftOutTitle : leftOutTitle, text,
+                  QMessageBox::Warning, QMessageBox::Ok);
 }

@@ -18,8 +18,12 @@ public:
 
     // Exchange file: the "setlists" and "pads" parts of the document, and the three readers.
     // The readers append to (or overwrite fields of) their output only when the file parses.
-    // They read at most 10 setlists of at most 120 tracks each, and at most 81 pads (one more
-    // than a file holds, so an overfull file still shows).
+    // They read at most 10 setlists of at most 121 tracks each, and at most 81 pads (one more
+    // than a setlist or a file holds, so an overfull one still shows), and refuse a file larger
+    // than maxExchangeFileSize without reading it.
+    // A whole exchange file (ten setlists of 120 tracks and 80 pads) stays far below this size;
+    // parsing a larger one would hold the window for seconds and gigabytes.
+    static constexpr qint64 maxExchangeFileSize = 4 * 1024 * 1024;
     static QJsonObject formatSetlistToJSON(QList<setlist> setlists);
     static QJsonObject formatPadsToJSON(QList<pad> pads);
     static bool importSetlistInJSON(const QString &path, QList<setlist> &out);

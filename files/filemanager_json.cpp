@@ -1,5 +1,6 @@
 // The JSON exchange file: setlists, pads and the device configuration.
 #include "filemanager.h"
+#include "kestil.h"
 #include "utils.h"
 
 #include <QDebug>
@@ -15,10 +16,11 @@ constexpr qsizetype TRACK_BPM_LENGTH = 3;
 constexpr qsizetype TRACK_KEY_LENGTH = 3;
 constexpr qsizetype TRACK_LENGTH_LENGTH = 4;
 constexpr int MAX_PADS = 80;
-// Reading stops at these counts, so a hostile file cannot make the lists grow without end. The
-// pads stop one past their number: a file with too many pads must still read as more than 80.
-constexpr qsizetype MAX_SETLISTS_READ = 10;
-constexpr qsizetype MAX_TRACKS_READ = 120;
+// Reading stops at these counts, so a hostile file cannot make the lists grow without end.
+// Tracks and pads stop one past the most they can be: a setlist or pad set that had to be cut
+// must still read as one.
+constexpr qsizetype MAX_SETLISTS_READ = Kestil::maxDeviceSetlists;
+constexpr qsizetype MAX_TRACKS_READ = Kestil::maxTracksPerSetlist + 1;
 constexpr qsizetype MAX_PADS_READ = MAX_PADS + 1;
 constexpr int FIRST_BUTTON_INDEX = 2;
 // Pads sit in groups of four on the device; the next group's buttons start 5 further on.
@@ -46,6 +48,10 @@ bool readRootObject(const QString &path, const char *formatError, QJsonObject &r
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
+    if (file.size() > FileManager::maxExchangeFileSize) {
+        qWarning() << "Exchange file too large:" << path << file.size();
+        return false;
+    }
     const QByteArray content = file.readAll();
     file.close();
     const QJsonDocument document = QJsonDocument::fromJson(content);

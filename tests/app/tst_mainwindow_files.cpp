@@ -172,6 +172,9 @@ QString pdfToText(const QString &path)
 
 constexpr int PAD_COUNT = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
 
+// Type and track count of each setlist.
+using SetlistShapes = QList<QPair<int, int>>;
+
 } // namespace
 
 class TestMainWindowFiles : public QObject
@@ -193,6 +196,10 @@ private slots:
     void importParts();
     void importSetlists_data();
     void importSetlists();
+    void importSizeLimit_data();
+    void importSizeLimit();
+    void importTrackCuts_data();
+    void importTrackCuts();
     void importUnopenable_data();
     void importUnopenable();
 
@@ -459,10 +466,6 @@ void TestMainWindowFiles::importParts_data()
         << unchanged;
     QTest::newRow("not JSON: invalid")
         << QByteArray("{\"pads\": ") << QList<bool>() << "kept0" << unchanged;
-    QByteArray large = exchangeFile({}, namedPads("imp", 80), fileConfig);
-    large.insert(1, QByteArray(4 * 1024 * 1024, ' '));
-    QTest::newRow("above 4 MiB: invalid before parsing")
-        << large << QList<bool>() << "kept0" << unchanged;
 }
 
 void TestMainWindowFiles::importParts()
@@ -596,6 +599,123 @@ void TestMainWindowFiles::importSetlists()
     // Pads and configuration were not chosen.
     QCOMPARE(window->virtualKestilData->config.brightness, brightness);
     QCOMPARE(window->virtualKestilData->pads.first().name, firstPad);
+}
+
+void TestMainWindowFiles::importSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the limit: read") << FileManager::maxExchangeFileSize << true;
+    QTest::newRow("one byte over: too large, not read")
+        << FileManager::maxExchangeFileSize + 1 << false;
+}
+
+// A valid export made large by blanks: the size alone decides.
+void TestMainWindowFiles::importSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    window->virtualKestil->transferPads(namedPads("kept", PAD_COUNT));
+    QByteArray content = exchangeFile({}, namedPads("imp", 80), configObject(2, 3, 65, 1, 1));
+    content.insert(1, QByteArray(size - content.size(), ' '));
+    writeAll(file("in.anc"), content);
+    QCOMPARE(QFileInfo(file("in.anc")).size(), size);
+    fixture->fileAnswers << file("in.anc");
+    QList<Seen> seen;
+    ModalDialogDriver driver;
+    driver.then(answer(&seen, {}, "OK"));
+    ui->push_import->click();
+
+    QCOMPARE(seen.size(), read ? 1 : 0);
+    QCOMPARE(window->virtualKestilData->pads.first().name, read ? "imp0" : "kept0");
+    if (read) {
+        QCOMPARE(fixture->boxTitles(), QStringList());
+    } else {
+        QCOMPARE(fixture->boxTitles(), QStringList{"File too large"});
+        QCOMPARE(fixture->boxes.first().text,
+                 QStringLiteral("<p align='center'>The file is larger than 4 MB, more than an "
+                                "exchange file holds, so it was not read.</p>"));
+    }
+}
+
+void TestMainWindowFiles::importTrackCuts_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<SetlistShapes>("inFile"); // F1, F2, ...
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("title");     // empty: no box
+    QTest::addColumn<QString>("leftOut");   // setlists named as left out
+    QTest::addColumn<QString>("cut");       // setlists named as having lost tracks
+    QTest::addColumn<QList<int>>("tracks"); // of the stored setlists from the file
+
+    QTest::newRow("Ableton setlist of 130 tracks: named, 120 kept")
+        << 0 << SetlistShapes{{0, 130}} << "Replace"
+        << "Tracks left out" << QString() << "F1" << QList<int>{120};
+    QTest::newRow("Logic setlist of 21 tracks: named, 20 kept")
+        << 0 << SetlistShapes{{2, 21}} << "Replace"
+        << "Tracks left out" << QString() << "F1" << QList<int>{20};
+    QTest::newRow("at the limits nothing is named")
+        << 0 << SetlistShapes{{0, 120}, {2, 20}, {4, 120}} << "Replace" << QString() << QString()
+        << QString() << QList<int>{120, 20, 120};
+    QTest::newRow("every cut setlist named, in list order")
+        << 0 << SetlistShapes{{4, 121}, {3, 10}, {2, 5000}} << "Replace"
+        << "Tracks left out" << QString() << "F1, F3" << QList<int>{120, 10, 20};
+    QTest::newRow("a setlist left out is not named as cut")
+        << 9 << SetlistShapes{{0, 10}, {0, 130}} << "Append"
+        << "Setlists left out"
+        << "F2" << QString() << QList<int>{10};
+    QTest::newRow("cut and left out in one box") << 9 << SetlistShapes{{2, 30}, {0, 5}} << "Append"
+                                                 << "Setlists left out"
+                                                 << "F2"
+                                                 << "F1" << QList<int>{20};
+}
+
+void TestMainWindowFiles::importTrackCuts()
+{
+    QFETCH(int, existing);
+    QFETCH(SetlistShapes, inFile);
+    QFETCH(QString, ending);
+    QFETCH(QString, title);
+    QFETCH(QString, leftOut);
+    QFETCH(QString, cut);
+    QFETCH(QList<int>, tracks);
+
+    setComputerSetlists(numbered("E", existing));
+    QList<setlist> fileSetlists;
+    for (const auto &[type, count] : inFile)
+        fileSetlists << makeSetlist("F" + QString::number(fileSetlists.size() + 1), type, count);
+    writeAll(file("in.anc"), exchangeFile(fileSetlists, {}, QJsonObject()));
+    fixture->fileAnswers << file("in.anc");
+    QList<Seen> seen;
+    ModalDialogDriver driver;
+    driver.then(answer(&seen, {}, "OK"));
+    driver.then(answer(&seen, {}, ending));
+    ui->push_import->click();
+
+    QCOMPARE(seen.size(), 2);
+    const QList<setlist> stored = window->virtualKestilData->setlists;
+    QCOMPARE(stored.size(), existing + tracks.size());
+    for (int i = 0; i < tracks.size(); ++i) {
+        const setlist &list = stored.at(existing + i);
+        QCOMPARE(list.name, fileSetlists.at(i).name);
+        QCOMPARE(list.tracks.size(), tracks.at(i));
+        // The first tracks are the ones kept.
+        QCOMPARE(list.tracks.last().name, fileSetlists.at(i).tracks.at(tracks.at(i) - 1).name);
+    }
+    if (title.isEmpty()) {
+        QCOMPARE(fixture->boxTitles(), QStringList());
+        return;
+    }
+    QCOMPARE(fixture->boxTitles(), QStringList{title});
+    const QString text = fixture->boxes.first().text;
+    QCOMPARE(text.contains("setlists are kept"), !leftOut.isEmpty());
+    if (!leftOut.isEmpty())
+        QVERIFY2(text.contains("left out:<br>" + leftOut + "</p>"), qPrintable(text));
+    QCOMPARE(text.contains("tracks"), !cut.isEmpty());
+    if (!cut.isEmpty()) {
+        QVERIFY2(text.contains("no more than 120 tracks, a Logic setlist 20"), qPrintable(text));
+        QVERIFY2(text.contains("last tracks:<br>" + cut + "</p>"), qPrintable(text));
+    }
 }
 
 void TestMainWindowFiles::importUnopenable_data()

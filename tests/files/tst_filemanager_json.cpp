@@ -2,7 +2,9 @@
 #include "testrecords.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,6 +88,8 @@ private slots:
     void notAnObjectLogsFormatError();
     void readingStopsAtLimits_data();
     void readingStopsAtLimits();
+    void sizeLimit_data();
+    void sizeLimit();
 };
 
 void TestFileManagerJson::goldenExport()
@@ -529,8 +533,9 @@ void TestFileManagerJson::readingStopsAtLimits_data()
     QTest::addColumn<int>("tracksRead");
     QTest::addColumn<int>("padsRead");
     QTest::newRow("at the limits") << 10 << 120 << 80 << 10 << 120 << 80;
-    QTest::newRow("one past: pads show as overfull") << 11 << 121 << 81 << 10 << 120 << 81;
-    QTest::newRow("far past") << 400 << 5000 << 20000 << 10 << 120 << 81;
+    QTest::newRow("one past: tracks and pads show as overfull")
+        << 11 << 121 << 81 << 10 << 121 << 81;
+    QTest::newRow("far past") << 400 << 5000 << 20000 << 10 << 121 << 81;
 }
 
 // A hostile file must not make the reader build records without end.
@@ -566,6 +571,53 @@ void TestFileManagerJson::readingStopsAtLimits()
     QVERIFY(FileManager::importPadsInJSON(path, readPads));
     QCOMPARE(readPads.size(), padsRead);
     QCOMPARE(readPads.last().name, QStringLiteral("p%1").arg(padsRead - 1));
+}
+
+void TestFileManagerJson::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the limit: read") << FileManager::maxExchangeFileSize << true;
+    QTest::newRow("one byte over: refused") << FileManager::maxExchangeFileSize + 1 << false;
+}
+
+// A valid file made large by blanks: the size alone decides.
+void TestFileManagerJson::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+
+    QJsonArray padArray;
+    for (int i = 0; i < 80; ++i)
+        padArray.append(QJsonObject{{"name", QStringLiteral("p%1").arg(i)}});
+    const QJsonObject config{
+        {"brightness", 40}, {"displayMode", 1}, {"midiIn", 1}, {"mode", 2}, {"theme", 0}};
+    QByteArray content =
+        QJsonDocument(QJsonObject{{"setlists",
+                                   QJsonObject{{"setlists",
+                                                QJsonArray{QJsonObject{{"setlistName", "Big"}}}}}},
+                                  {"pads", QJsonObject{{"pads", padArray}}},
+                                  {"config", config}})
+            .toJson();
+    content.insert(1, QByteArray(size - content.size(), ' '));
+    const QString path = writeFile(content);
+    QCOMPARE(QFileInfo(path).size(), size);
+
+    QList<setlist> setlists;
+    QList<pad> pads;
+    ConfigParams params;
+    params.mode = 7;
+    if (!read) {
+        for (int i = 0; i < 3; ++i)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Exchange file too large:")));
+    }
+    QCOMPARE(FileManager::importSetlistInJSON(path, setlists), read);
+    QCOMPARE(FileManager::importPadsInJSON(path, pads), read);
+    QCOMPARE(FileManager::importConfigInJSON(path, params), read);
+    QCOMPARE(setlists.size(), read ? 1 : 0);
+    QCOMPARE(pads.size(), read ? 80 : 0);
+    QCOMPARE(params.mode, read ? 2u : 7u);
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerJson)
