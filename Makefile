@@ -23,7 +23,7 @@ run: build
 	./build/bin/NivlenConfigurator
 
 demo: build
-	bash scripts/demo.sh build
+	bash scripts/demo.sh "$(CURDIR)/build"
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -44,6 +44,9 @@ const QString splitUnreadableText = QStringLiteral(
     "<p align='center'>The package was not split, so nothing was written.<br>%1</p>");
 const QString splitUnwrittenText =
     QStringLiteral("<p align='center'>%1 and %2 could not be written to<br>%3</p>");
+const QString splitHalfWrittenText =
+    QStringLiteral("<p align='center'>Only %1 was written to<br>%3<br>%2 could not be written, "
+                   "and %1 could not be set back as it was.</p>");
 const QString splitReplaceTitle = QStringLiteral("Replace files?");
 const QString splitReplaceText =
     QStringLiteral("<p align='center'>%1 already in<br>%2<br>Replace with the parts of the "
@@ -68,6 +71,33 @@ bool sameFile(const QString &a, const QString &b)
     if (first.exists() && second.exists())
         return first.canonicalFilePath() == second.canonicalFilePath();
     return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+bool writeWhole(QSaveFile &file, const QByteArray &bytes)
+{
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool readWhole(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool replaceWith(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return writeWhole(file, bytes) && file.commit();
+}
+
+// The file a save to path landed in: the save follows a link named path.
+QString canonicalOf(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
 }
 
 quint32 currentEpochSeconds()
@@ -214,18 +244,34 @@ bool MainWindow::saveBinaryAndManifest(const QByteArray &binary, const QByteArra
     // when its buffer failed to reach the disk, so the flushes are checked first.
     QSaveFile manifestFile(manifestPath);
     QSaveFile binaryFile(binaryPath);
-    const bool manifestWritten = manifestFile.open(QIODevice::WriteOnly) &&
-                                 manifestFile.write(manifest) == manifest.size() &&
-                                 manifestFile.flush();
+    const bool manifestWritten = writeWhole(manifestFile, manifest);
     if (!manifestWritten)
         qDebug() << "Failed to open file for writing:" << manifestPath;
-    const bool binaryWritten = manifestWritten && binaryFile.open(QIODevice::WriteOnly) &&
-                               binaryFile.write(binary) == binary.size() && binaryFile.flush();
+    const bool binaryWritten = manifestWritten && writeWhole(binaryFile, binary);
     if (manifestWritten && !binaryWritten)
         qDebug() << "Failed to open binary file for writing:" << binaryPath;
-    if (!binaryWritten || !manifestFile.commit() || !binaryFile.commit()) {
+    // Two files cannot be replaced at once: the earlier manifest is kept to be put back should
+    // the image not take its place after the manifest has.
+    const bool hadManifest = QFileInfo::exists(manifestPath);
+    QByteArray earlierManifest;
+    const bool earlierKept = !hadManifest || readWhole(manifestPath, &earlierManifest);
+    if (!earlierKept)
+        qDebug() << "Failed to read the earlier manifest:" << manifestPath;
+    if (!binaryWritten || !earlierKept || !manifestFile.commit()) {
         popMessageBox(splitFailedTitle,
                       splitUnwrittenText.arg(manifestFileName, binaryFileName, shownFolder),
+                      QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    if (!binaryFile.commit()) {
+        qDebug() << "Failed to replace" << binaryPath << "-" << binaryFile.errorString();
+        const bool restored = hadManifest ? replaceWith(manifestPath, earlierManifest)
+                                          : QFile::remove(canonicalOf(manifestPath));
+        if (!restored)
+            qDebug() << "Failed to set back" << manifestPath;
+        popMessageBox(splitFailedTitle,
+                      (restored ? splitUnwrittenText : splitHalfWrittenText)
+                          .arg(manifestFileName, binaryFileName, shownFolder),
                       QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "midimanager.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -28,6 +29,14 @@ constexpr int minimumFrameBody = 4;
 constexpr unsigned char noteOff = 0x80;
 constexpr unsigned char noteOn = 0x90;
 constexpr unsigned char controlChange = 0xB0;
+
+void logFailure(QtMsgType type, const QString &line)
+{
+    if (type == QtWarningMsg)
+        qCWarning(catMidi).noquote() << line;
+    else
+        qCCritical(catMidi).noquote() << line;
+}
 } // namespace
 
 MidiManager::MidiManager(const QStringList &names, QObject *parent)
@@ -167,6 +176,7 @@ void MidiManager::setupErrorCallbacks()
 
 void MidiManager::getPortList()
 {
+    const QScopedValueRollback<bool> listing(listingPorts, true);
     try {
         errorRecorded = false;
         const unsigned int inCount = rtMidiIn->getPortCount();
@@ -186,12 +196,13 @@ void MidiManager::getPortList()
             outPortNames.append(QString::fromStdString(name));
         }
     } catch (const RtMidiError &e) {
-        qCCritical(catMidi).noquote() << QString::fromStdString(e.getMessage());
+        reportListingFailure(QtCriticalMsg, QString::fromStdString(e.getMessage()));
     }
 }
 
 int MidiManager::findKestilPortIndex(RtMidi *port, const QString &direction, QString *fullName)
 {
+    const QScopedValueRollback<bool> listing(listingPorts, true);
     try {
         errorRecorded = false;
         const unsigned int count = port->getPortCount();
@@ -216,7 +227,7 @@ int MidiManager::findKestilPortIndex(RtMidi *port, const QString &direction, QSt
             }
         }
     } catch (const RtMidiError &e) {
-        qCCritical(catMidi).noquote() << QString::fromStdString(e.getMessage());
+        reportListingFailure(QtCriticalMsg, QString::fromStdString(e.getMessage()));
     }
     return -1;
 }
@@ -265,6 +276,30 @@ void MidiManager::portListChange()
     } else {
         checkKestilName();
     }
+    finishPollReport();
+}
+
+void MidiManager::reportListingFailure(QtMsgType type, const QString &line)
+{
+    if (listingPorts) {
+        const bool known = pollFailures.contains(line) || previousPollFailures.contains(line);
+        if (!pollFailures.contains(line))
+            pollFailures.append(line);
+        if (known)
+            return;
+    }
+    logFailure(type, line);
+}
+
+void MidiManager::finishPollReport()
+{
+    if (!pollFailures.isEmpty() && previousPollFailures.isEmpty())
+        qCWarning(catMidi) << "MIDI ports cannot be listed; the failure is logged again only "
+                              "when it changes";
+    else if (pollFailures.isEmpty() && !previousPollFailures.isEmpty())
+        qCInfo(catMidi) << "MIDI ports can be opened again";
+    previousPollFailures = pollFailures;
+    pollFailures.clear();
 }
 
 bool MidiManager::checkConnectedPortsStillPresent()
@@ -432,16 +467,23 @@ void MidiManager::midiInMessageCallback(double timeStamp, std::vector<unsigned c
 void MidiManager::midiErrorCallback(RtMidiError::Type type, const std::string &errorText,
                                     void *userData)
 {
-    const QString text = QString::fromStdString(errorText);
-    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
-        qCWarning(catMidi) << "RtMidi:" << text;
+    auto *self = static_cast<MidiManager *>(userData);
+    const bool ownThread = self && QThread::currentThread() == self->thread();
+    const bool warning = type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING;
+    const QString line =
+        QStringLiteral("%1 \"%2\"")
+            .arg(warning ? QLatin1String("RtMidi:") : QLatin1String("RtMidi error:"),
+                 QString::fromStdString(errorText));
+    const QtMsgType level = warning ? QtWarningMsg : QtCriticalMsg;
+    if (ownThread)
+        self->reportListingFailure(level, line);
+    else
+        logFailure(level, line);
+    if (warning)
         return;
-    }
-    qCCritical(catMidi) << "RtMidi error:" << text;
     // Errors are only raised inside our own calls on the owner's thread; one raised elsewhere
     // has no operation to fail and is only logged.
-    auto *self = static_cast<MidiManager *>(userData);
-    if (self && QThread::currentThread() == self->thread()) {
+    if (ownThread) {
         self->errorRecorded = true;
         self->recordedErrorType = type;
         self->recordedErrorText = errorText;

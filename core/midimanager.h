@@ -87,6 +87,8 @@ private:
 
     int currentIndexOf(RtMidi *port, const QString &fullName);
     void raiseRecordedError();
+    void reportListingFailure(QtMsgType type, const QString &line);
+    void finishPollReport();
 
     static void midiInMessageCallback(double timeStamp, std::vector<unsigned char> *message,
                                       void *userData);
@@ -104,6 +106,13 @@ private:
     bool errorRecorded = false;
     RtMidiError::Type recordedErrorType = RtMidiError::UNSPECIFIED;
     std::string recordedErrorText;
+
+    // Without a reachable MIDI system every poll fails to list the ports in the same way, once a
+    // second for as long as the program runs: each failure line is logged once while it lasts,
+    // and the first poll that lists without failing says so.
+    bool listingPorts = false;
+    QStringList pollFailures;
+    QStringList previousPollFailures;
 
     PortOpener portOpener;
 };

@@ -1,5 +1,6 @@
 // The Debug page of the real main window without a device: files dropped on the window, the
 // reveal of the page, the Unix time, and merging and splitting firmware packages.
+#include "commitfailure.h"
 #include "filemanager.h"
 #include "filesizelimit.h"
 #include "mainwindow.h"
@@ -99,6 +100,8 @@ private slots:
     void mergeSuffix();
     void splitRefusals_data();
     void splitRefusals();
+    void splitImageNotPutInPlace_data();
+    void splitImageNotPutInPlace();
 
 private:
     QString file(const QString &name) const { return folder->filePath(name); }
@@ -564,6 +567,85 @@ void TestMainWindowDebug::splitRefusals()
         QVERIFY(!QFileInfo::exists(file("manifest.json")));
         QVERIFY(!QFileInfo::exists(file("binary.bin")));
     }
+}
+
+void TestMainWindowDebug::splitImageNotPutInPlace_data()
+{
+    QTest::addColumn<QByteArray>("earlierManifest"); // empty: none
+    QTest::addColumn<QByteArray>("earlierImage");    // empty: none
+    QTest::addColumn<bool>("manifestSetBack");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("mentioned");
+    QTest::addColumn<bool>("newManifestLeft");
+
+    const QString neither = "manifest.json and binary.bin could not be written to";
+    QTest::newRow("earlier manifest put back")
+        << QByteArray("old manifest") << QByteArray("old image") << true
+        << QStringList{"Replace files?", "Split failed"} << neither << false;
+    QTest::newRow("new manifest removed beside the earlier image")
+        << QByteArray() << QByteArray("old image") << true
+        << QStringList{"Replace files?", "Split failed"} << neither << false;
+    QTest::newRow("new manifest removed from an empty folder")
+        << QByteArray() << QByteArray() << true << QStringList{"Split failed"} << neither << false;
+    QTest::newRow("manifest not set back: the box says what was written")
+        << QByteArray("old manifest") << QByteArray("old image") << false
+        << QStringList{"Replace files?", "Split failed"} << "Only manifest.json was written to"
+        << true;
+}
+
+// The manifest is in place when the image cannot follow it: the folder is set back as it was,
+// or the box says what it now holds.
+void TestMainWindowDebug::splitImageNotPutInPlace()
+{
+    QFETCH(QByteArray, earlierManifest);
+    QFETCH(QByteArray, earlierImage);
+    QFETCH(bool, manifestSetBack);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, mentioned);
+    QFETCH(bool, newManifestLeft);
+
+    if (!earlierManifest.isEmpty())
+        writeAll(file("manifest.json"), earlierManifest);
+    if (!earlierImage.isEmpty())
+        writeAll(file("binary.bin"), earlierImage);
+    QByteArray newManifest;
+    QByteArray image;
+    QVERIFY(FileManager::splitPackage(file("good.kbf"), newManifest, image));
+    QVERIFY(dropFiles({"good.kbf"}));
+    fixture->boxes.clear();
+    fixture->boxAnswers << int(QMessageBox::Yes);
+    {
+        CommitFailure imageFails("binary.bin");
+        // The manifest's first save goes through; setting it back does not.
+        CommitFailure manifestStays("manifest.json", manifestSetBack ? 2 : 1);
+        ui->push_unmerge->click();
+        QVERIFY(imageFails.failures() > 0);
+        QCOMPARE(manifestStays.failures() > 0, !manifestSetBack);
+    }
+    QCOMPARE(fixture->boxTitles(), boxes);
+    QCOMPARE(fixture->boxes.last().icon, QMessageBox::Warning);
+    QVERIFY2(fixture->boxes.last().text.contains(mentioned),
+             qPrintable(fixture->boxes.last().text));
+
+    if (newManifestLeft) {
+        QCOMPARE(readAll(file("manifest.json")), newManifest);
+    } else if (!earlierManifest.isEmpty()) {
+        QCOMPARE(readAll(file("manifest.json")), earlierManifest);
+    } else {
+        QVERIFY(!QFileInfo::exists(file("manifest.json")));
+    }
+    if (!earlierImage.isEmpty())
+        QCOMPARE(readAll(file("binary.bin")), earlierImage);
+    else
+        QVERIFY(!QFileInfo::exists(file("binary.bin")));
+    // No half-saved copies stay behind either.
+    QStringList expected;
+    if (newManifestLeft || !earlierManifest.isEmpty())
+        expected << "manifest.json";
+    if (!earlierImage.isEmpty())
+        expected.prepend("binary.bin");
+    QCOMPARE(QDir(folder->path()).entryList({"manifest.json*", "binary.bin*"}, QDir::Files),
+             expected);
 }
 
 QTEST_MAIN(TestMainWindowDebug)

@@ -4,6 +4,7 @@
 #include "kestilsim.h"
 #include "logcapture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,8 @@ private slots:
     void failedOpen_data();
     void failedOpen();
     void noMidiServer();
+    void unreachableSystemLoggedOnce_data();
+    void unreachableSystemLoggedOnce();
 
 private:
     MidiManager *connectedManager(QSignalSpy **spy = nullptr);
@@ -398,6 +401,52 @@ void TestMidiManager::noMidiServer()
         QCOMPARE(logCapture->count("Midi message not sent - no device connected"), 1);
     }
     qputenv("JACK_DEFAULT_SERVER", server);
+}
+
+void TestMidiManager::unreachableSystemLoggedOnce_data()
+{
+    QTest::addColumn<bool>("bySend");
+    QTest::newRow("polls") << false;
+    QTest::newRow("sends, which poll first") << true;
+}
+
+void TestMidiManager::unreachableSystemLoggedOnce()
+{
+    QFETCH(bool, bySend);
+    if (!jack.usesJack())
+        QSKIP("Only a JACK client can be pointed at a server that is not there.");
+    const QByteArray server = qgetenv("JACK_DEFAULT_SERVER");
+    const auto restoreServer = qScopeGuard([&] { qputenv("JACK_DEFAULT_SERVER", server); });
+    qputenv("JACK_DEFAULT_SERVER", "kestil-no-such-server");
+
+    MidiManager lonely(kestilNames);
+    lonely.pollTimer->stop();
+    const auto poll = [&] {
+        if (bySend)
+            lonely.sendMidiMessage(hex("f031"));
+        else
+            QVERIFY(QMetaObject::invokeMethod(&lonely, "portListChange"));
+    };
+    logCapture->clear();
+    constexpr int polls = 40;
+    for (int i = 0; i < polls; ++i)
+        poll();
+    QCOMPARE(logCapture->count("MidiInJack::initialize: JACK server not running?"), 1);
+    QCOMPARE(logCapture->count("MidiOutJack::initialize: JACK server not running?"), 1);
+    QCOMPARE(logCapture->count(
+                 "MIDI ports cannot be listed; the failure is logged again only when it changes"),
+             1);
+    QCOMPARE(logCapture->count("Midi message not sent - no device connected"), bySend ? polls : 0);
+    QCOMPARE(logCapture->warnings().size(), 3 + (bySend ? polls : 0));
+    QCOMPARE(lonely.connectionStatus, 2);
+
+    // The server comes within reach: the next poll says so, once, and the failure is gone.
+    qputenv("JACK_DEFAULT_SERVER", server);
+    logCapture->clear();
+    for (int i = 0; i < polls; ++i)
+        poll();
+    QCOMPARE(logCapture->count("MIDI ports can be opened again"), 1);
+    QCOMPARE(logCapture->warnings().size(), bySend ? polls : 0);
 }
 
 QTEST_GUILESS_MAIN(TestMidiManager)

@@ -58,8 +58,7 @@ bool JackFixture::start(QString *error)
     // JACK names its client sockets after the client, not the server, so the same-named clients
     // of two servers interfere: one MIDI test process at a time on the whole machine, whichever
     // checkout it comes from. The lock goes with its process; only a dead holder counts as stale.
-    machineLock = std::make_unique<QLockFile>(
-        QDir::temp().filePath(QStringLiteral("kestil-midi-machine.lock")));
+    machineLock = std::make_unique<QLockFile>(machineLockPath());
     machineLock->setStaleLockTime(0);
     machineLock->lock();
 
@@ -97,6 +96,11 @@ bool JackFixture::start(QString *error)
         }
         QThread::msleep(slotRetryMs);
     }
+}
+
+QString JackFixture::machineLockPath()
+{
+    return QDir::temp().filePath(QStringLiteral("kestil-midi-machine.lock"));
 }
 
 JackFixture::StartResult JackFixture::startServer(QString *error)

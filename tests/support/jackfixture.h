@@ -26,6 +26,10 @@ public:
     bool usesJack() const { return jackd != nullptr; }
     QString serverName() const { return name; }
 
+    // The lock file held by the one process on the machine that may run JACK clients of the
+    // tests; a test that starts JACK by other means holds it too.
+    static QString machineLockPath();
+
 private:
     enum class StartResult { Started, Failed, CannotRun };
 
