@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
+#include "windowfunctions.h"
 
 #include <QDesktopServices>
 #include <QLibraryInfo>
@@ -17,6 +18,15 @@
 #include <QUrl>
 
 namespace {
+// The status icon as the window draws it from that picture.
+QImage statusIcon(const QLabel *shape, const QString &path)
+{
+    QLabel label;
+    label.resize(shape->size());
+    loadSvg(path, &label);
+    return label.pixmap().toImage();
+}
+
 // Frames the device object queued, by command byte.
 QList<int> queuedCommands(const Kestil *kestil)
 {
@@ -52,6 +62,8 @@ private slots:
     void navigation();
     void status_data();
     void status();
+    void statusFollowsPageOnShow_data();
+    void statusFollowsPageOnShow();
     void pageAndView_data();
     void pageAndView();
     void compatibility_data();
@@ -297,6 +309,56 @@ void TestMainWindow::status()
     // Every state but "Disconnected" (the start) changes the icon.
     QCOMPARE(w->ui->label_status_connected->pixmap().toImage() == before,
              state == Kestil::DISCONNECTED);
+}
+
+void TestMainWindow::statusFollowsPageOnShow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("askForUsbB");
+
+    QTest::newRow("master ports, Update page, then Pads: connected at once")
+        << "push_update"
+        << "push_pads" << false;
+    QTest::newRow("master ports, Update page, then Setlists: connected at once")
+        << "push_update"
+        << "push_setlists" << false;
+    QTest::newRow("master ports, Update page, then Configuration: connected at once")
+        << "push_update"
+        << "push_configuration" << false;
+    QTest::newRow("master ports, Update page, then Debug: connected at once")
+        << "push_update"
+        << "push_debug" << false;
+    QTest::newRow("master ports, Pads, then Update: USB B asked for at once")
+        << "push_pads"
+        << "push_update" << true;
+    QTest::newRow("master ports, Debug, then the Home page's Update: USB B asked for at once")
+        << "push_debug"
+        << "push_update_2" << true;
+}
+
+// The status speaks of the page the user is looking at, from the click that shows it.
+void TestMainWindow::statusFollowsPageOnShow()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, askForUsbB);
+
+    Ui::MainWindow *ui = w->ui;
+    ui->push_debug->show();
+    setDevice(Kestil::MASTER, 600);
+    w->findChild<QPushButton *>(from)->click();
+    QCOMPARE(ui->label_status_connection->text(),
+             askForUsbB ? QStringLiteral("Connected") : QStringLiteral("Connect USB B"));
+
+    w->findChild<QPushButton *>(to)->click();
+    QCOMPARE(ui->label_status_connection->text(),
+             askForUsbB ? QStringLiteral("Connect USB B") : QStringLiteral("Connected"));
+    QCOMPARE(ui->label_connect_usbb->isHidden(), !askForUsbB);
+    const QString icon = askForUsbB ? QStringLiteral(":/icons/connect_spare.svg")
+                                    : QStringLiteral(":/icons/connected.svg");
+    QCOMPARE(ui->label_status_connected->pixmap().toImage(),
+             statusIcon(ui->label_status_connected, icon));
 }
 
 void TestMainWindow::pageAndView_data()
