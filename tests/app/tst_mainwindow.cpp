@@ -64,6 +64,8 @@ private slots:
     void status();
     void statusFollowsPageOnShow_data();
     void statusFollowsPageOnShow();
+    void deviceInfoOnlyWhileConnected_data();
+    void deviceInfoOnlyWhileConnected();
     void pageAndView_data();
     void pageAndView();
     void compatibility_data();
@@ -359,6 +361,47 @@ void TestMainWindow::statusFollowsPageOnShow()
                                     : QStringLiteral(":/icons/connected.svg");
     QCOMPARE(ui->label_status_connected->pixmap().toImage(),
              statusIcon(ui->label_status_connected, icon));
+}
+
+void TestMainWindow::deviceInfoOnlyWhileConnected_data()
+{
+    QTest::addColumn<QList<int>>("states"); // in order, each followed by a refresh
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("disconnected from the start: hidden")
+        << QList<int>{Kestil::DISCONNECTED} << false;
+    QTest::newRow("spare ports: shown") << QList<int>{Kestil::SPARE} << true;
+    QTest::newRow("master ports: shown") << QList<int>{Kestil::MASTER} << true;
+    QTest::newRow("unplugged after a read: hidden")
+        << QList<int>{Kestil::SPARE, Kestil::DISCONNECTED} << false;
+    QTest::newRow("gone into DFU mode: hidden")
+        << QList<int>{Kestil::SPARE, Kestil::DFU_WAIT, Kestil::DFU} << false;
+    QTest::newRow("flashing: hidden") << QList<int>{Kestil::SPARE, Kestil::DFU_FLASHING} << false;
+    QTest::newRow("back after an update: shown")
+        << QList<int>{Kestil::DFU_FLASHING, Kestil::DISCONNECTED, Kestil::SPARE} << true;
+}
+
+// Serial number, date code and versions are those of a device that answers: without one, the
+// Configuration page shows none, not the last device's.
+void TestMainWindow::deviceInfoOnlyWhileConnected()
+{
+    QFETCH(QList<int>, states);
+    QFETCH(bool, shown);
+
+    w->ui->push_configuration->click();
+    w->kestilData->serialNumber = 3000000123u;
+    w->kestilData->dateCode = 2412;
+    w->kestilData->hardwareVersion = 2;
+    for (int state : std::as_const(states)) {
+        setDevice(Kestil::KESTIL_STATE(state), 600);
+        w->updateUX();
+    }
+    Ui::MainWindow *ui = w->ui;
+    for (const QLabel *info :
+         {ui->label_SN, ui->label_datecode, ui->label_FW_version, ui->label_HW_version})
+        QVERIFY2(info->isVisible() == shown, qPrintable(info->text()));
+    if (shown)
+        QCOMPARE(ui->label_SN->text(), QStringLiteral("Serial number: 3000000123"));
 }
 
 void TestMainWindow::pageAndView_data()
