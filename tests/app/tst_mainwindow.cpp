@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <limits>
+
 namespace {
 // The status icon as the window draws it from that picture.
 QImage statusIcon(const QLabel *shape, const QString &path)
@@ -73,6 +75,8 @@ private slots:
     void loadedVersion_data();
     void loadedVersion();
     void testCounters();
+    void valueTextsFit_data();
+    void valueTextsFit();
     void serialRestore_data();
     void serialRestore();
     void refreshKeepsValuesWidgetsCannotShow();
@@ -561,6 +565,130 @@ void TestMainWindow::testCounters()
     QCOMPARE(w->ui->label_test->text(),
              QStringLiteral("Pad[0]: 0\nPad[1]: 11\nPad[2]: 22\nPad[3]: 33\nPad[4]: 44\n"
                             "Pad[5]: 55\nPad[6]: 66\nPad[7]: 77\nPad[8]: 88\nMidi in: 1"));
+}
+
+void TestMainWindow::valueTextsFit_data()
+{
+    QTest::addColumn<QString>("label"); // the form's name
+    QTest::addColumn<QString>("page");  // the page button clicked first
+    QTest::addColumn<int>("state");
+    QTest::addColumn<quint32>("firmware");
+    QTest::addColumn<bool>("deviceView");
+    QTest::addColumn<int>("loaded"); // version of the loaded firmware file; -1: none
+    QTest::addColumn<QString>("text");
+
+    const int spare = Kestil::SPARE;
+    const quint32 tenDigits = std::numeric_limits<quint32>::max();
+    const int intMax = std::numeric_limits<int>::max();
+    const QString config = QStringLiteral("push_configuration");
+    const QString update = QStringLiteral("push_update");
+    const QString pads = QStringLiteral("push_pads");
+    const QString debug = QStringLiteral("push_debug");
+
+    QTest::newRow("ten-digit serial")
+        << "label_SN" << config << spare << tenDigits << false << -1 << "Serial number: 4294967295";
+    QTest::newRow("ten-digit date code") << "label_datecode" << config << spare << tenDigits
+                                         << false << -1 << "Date code: 4294967295";
+    QTest::newRow("ten-digit firmware version")
+        << "label_FW_version" << config << spare << tenDigits << false << -1
+        << "FW version: 4294967295";
+    QTest::newRow("ten-digit hardware version")
+        << "label_HW_version" << config << spare << tenDigits << false << -1
+        << "HW version: 4294967295";
+    QTest::newRow("transfer to the computer")
+        << "label_transfer" << pads << spare << tenDigits << true << -1 << "Transfer to Computer";
+    QTest::newRow("transfer to the Kestil")
+        << "label_transfer" << pads << spare << tenDigits << false << -1 << "Transfer to Kestil";
+    QTest::newRow("status entering DFU mode")
+        << "label_status_connection" << update << int(Kestil::DFU_WAIT) << 0u << false << -1
+        << "Entering DFU mode...";
+    QTest::newRow("status DFU connected") << "label_status_connection" << update << int(Kestil::DFU)
+                                          << 0u << false << -1 << "(DFU) Connected";
+    QTest::newRow("status master ports")
+        << "label_status_connection" << update << int(Kestil::MASTER) << 0u << false << -1
+        << "Connect USB B";
+    QTest::newRow("status disconnected")
+        << "label_status_connection" << update << int(Kestil::DISCONNECTED) << 0u << false << -1
+        << "Disconnected";
+    QTest::newRow("downgrade between ten-digit versions")
+        << "label_versionLoaded" << update << spare << tenDigits << false << intMax
+        << "Valid version loaded. Warning - about to downgrade from v4294967295 to v2147483647";
+    QTest::newRow("upgrade between ten-digit versions")
+        << "label_versionLoaded" << update << spare << quint32(intMax) << false << intMax
+        << "Valid version loaded. Click Update to flash from v2147483647 to v2147483647";
+    QTest::newRow("whole flash") << "label_flashPercent" << update << int(Kestil::DFU_FLASHING)
+                                 << 0u << false << -1 << "100%";
+    QTest::newRow("incompatible firmware")
+        << "label_configuratorIncompatibility" << pads << spare << 552u << true << -1
+        << "Kestil firmware version not compatible with Configurator";
+    QTest::newRow("version not retrieved")
+        << "label_configuratorIncompatibility" << pads << spare << 0u << true << -1
+        << "Version not yet retrieved from Kestil...";
+    QTest::newRow("widest page title")
+        << "label_top" << config << spare << tenDigits << false << -1 << "CONFIGURATION";
+    QTest::newRow("lowest test counters")
+        << "label_test" << debug << spare << tenDigits << false << -1
+        << "Pad[0]: -2147483648\nPad[1]: -2147483648\nPad[2]: -2147483648\n"
+           "Pad[3]: -2147483648\nPad[4]: -2147483648\nPad[5]: -2147483648\n"
+           "Pad[6]: -2147483648\nPad[7]: -2147483648\nPad[8]: -2147483648\n"
+           "Midi in: -2147483648";
+}
+
+// A label that shows a value or a switched text has room for the widest it can show, under
+// the window's style sheet: the text is not cut at its ends, top or bottom.
+void TestMainWindow::valueTextsFit()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, page);
+    QFETCH(int, state);
+    QFETCH(quint32, firmware);
+    QFETCH(bool, deviceView);
+    QFETCH(int, loaded);
+    QFETCH(QString, text);
+
+    Ui::MainWindow *ui = w->ui;
+    const QHash<QString, QLabel *> labels{
+        {"label_SN", ui->label_SN},
+        {"label_datecode", ui->label_datecode},
+        {"label_FW_version", ui->label_FW_version},
+        {"label_HW_version", ui->label_HW_version},
+        {"label_transfer", ui->label_transfer},
+        {"label_status_connection", ui->label_status_connection},
+        {"label_versionLoaded", ui->label_versionLoaded},
+        {"label_flashPercent", ui->label_flashPercent},
+        {"label_configuratorIncompatibility", ui->label_configuratorIncompatibility},
+        {"label_top", ui->label_top},
+        {"label_test", ui->label_test},
+    };
+    QLabel *shown = labels.value(label);
+    QVERIFY(shown);
+
+    ui->push_debug->show();
+    w->findChild<QPushButton *>(page)->click();
+    if (deviceView)
+        ui->push_switchToKestil->click();
+    KestilData *data = w->kestilData;
+    data->serialNumber = data->dateCode = data->hardwareVersion =
+        std::numeric_limits<quint32>::max();
+    data->testPadHits.fill(std::numeric_limits<qint32>::min());
+    data->testMidiIn = std::numeric_limits<qint32>::min();
+    w->firmwareLoaded = loaded >= 0;
+    w->loadedFirmwareVersion = qMax(loaded, 0);
+    setDevice(Kestil::KESTIL_STATE(state), firmware);
+    w->updateUX();
+    if (label == QLatin1String("label_flashPercent"))
+        emit w->kestil->dfuFlashProgress(4096, 4096);
+    QCOMPARE(shown->text(), text);
+
+    shown->ensurePolished();
+    const QSize needed = shown->fontMetrics().size(0, text);
+    const QRect room = shown->contentsRect();
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QStringLiteral("needs %1 x %2, has %3 x %4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(room.width())
+                            .arg(room.height())));
 }
 
 void TestMainWindow::serialRestore_data()
