@@ -77,6 +77,8 @@ private slots:
     void testCounters();
     void valueTextsFit_data();
     void valueTextsFit();
+    void pageLabelsFit_data();
+    void pageLabelsFit();
     void serialRestore_data();
     void serialRestore();
     void refreshKeepsValuesWidgetsCannotShow();
@@ -689,6 +691,57 @@ void TestMainWindow::valueTextsFit()
                             .arg(needed.height())
                             .arg(room.width())
                             .arg(room.height())));
+}
+
+void TestMainWindow::pageLabelsFit_data()
+{
+    QTest::addColumn<QString>("page"); // the page button clicked
+    QTest::addColumn<int>("state");
+    QTest::addColumn<quint32>("firmware");
+    QTest::addColumn<bool>("deviceView");
+
+    QTest::newRow("Update page, device on its master ports")
+        << "push_update" << int(Kestil::MASTER) << 600u << false;
+    QTest::newRow("Update page while flashing")
+        << "push_update" << int(Kestil::DFU_FLASHING) << 0u << false;
+    QTest::newRow("Configuration page of a connected device")
+        << "push_configuration" << int(Kestil::SPARE) << 600u << false;
+    QTest::newRow("Pads page, device view of an incompatible device")
+        << "push_pads" << int(Kestil::SPARE) << 552u << true;
+    QTest::newRow("Debug page") << "push_debug" << int(Kestil::SPARE) << 600u << false;
+}
+
+// No text the user sees on a page is cut at its ends, top or bottom under the style sheet:
+// captions as well as values. Pictures and the wrapped hint are no single lines.
+void TestMainWindow::pageLabelsFit()
+{
+    QFETCH(QString, page);
+    QFETCH(int, state);
+    QFETCH(quint32, firmware);
+    QFETCH(bool, deviceView);
+
+    w->ui->push_debug->show();
+    w->findChild<QPushButton *>(page)->click();
+    if (deviceView)
+        w->ui->push_switchToKestil->click();
+    setDevice(Kestil::KESTIL_STATE(state), firmware);
+    w->updateUX();
+    int checked = 0;
+    for (const QLabel *label : w->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap())
+            continue;
+        ++checked;
+        const QSize needed = label->fontMetrics().size(0, label->text());
+        const QRect room = label->contentsRect();
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 needs %2 x %3, has %4 x %5")
+                                .arg(label->text())
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+    QVERIFY(checked > 1);
 }
 
 void TestMainWindow::serialRestore_data()
