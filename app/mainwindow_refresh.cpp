@@ -55,7 +55,9 @@ void MainWindow::updateUX()
         ui->label_flashPercent->setText(QStringLiteral("0%"));
     }
 
-    const bool masterOnUpdatePage = ui->push_update->isChecked();
+    // The page on show decides, not the page buttons: they follow the page only at the end of
+    // the refresh, so the button of the page just left may still be checked.
+    const bool masterOnUpdatePage = page == PAGE_UPDATE;
     StatusLook look{nullptr, nullptr};
     switch (state) {
     case Kestil::MASTER:

@@ -138,16 +138,16 @@ QWidget *buildWindowPanel(const QString &sheet, ConfigParams &params)
     midiIn->setChecked(true);
     place<QCheckBox>(group, nullptr, {150, 140, 121, 31})->setText(QStringLiteral("Off"));
     place<QLineEdit>(group, nullptr, {20, 185, 200, 32})->setText(QStringLiteral("0x1C291CA3"));
-    label(group, "kestil_info", QStringLiteral("FW version: 2.4.1"), {20, 230, 200, 21});
-    label(group, "kestil_info", QStringLiteral("Serial number: 1042"), {20, 250, 200, 21});
+    label(group, "kestil_info", QStringLiteral("FW version: 612"), {20, 230, 161, 21});
+    label(group, "kestil_info", QStringLiteral("Serial number: 4294967295"), {20, 250, 161, 21});
 
     label(central, "update_warning", QStringLiteral("UPDATE IN PROGRESS\nDO NOT DISCONNECT"),
           {210, 440, 241, 51});
     label(central, "filename", QStringLiteral("kestil_v2.4.1.kbf"), {470, 440, 250, 40});
     button(central, nullptr, QStringLiteral("Update"), {740, 436, 118, 50});
     auto *progress = place<QProgressBar>(central, nullptr, {210, 505, 311, 23});
-    progress->setValue(64);
-    label(central, "label_flashPercent", QStringLiteral("64%"), {530, 505, 45, 23});
+    progress->setValue(100);
+    label(central, "label_flashPercent", QStringLiteral("100%"), {530, 505, 50, 23});
     label(central, "update_hint", QStringLiteral("Hold the Menu button while plugging in."),
           {590, 505, 310, 23});
     auto *importExport = label(central, nullptr, {}, {240, 535, 51, 51});

@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "windowfixture.h"
+#include "windowfunctions.h"
 
 #include <QDesktopServices>
 #include <QLibraryInfo>
@@ -16,7 +17,18 @@
 #include <QTest>
 #include <QUrl>
 
+#include <limits>
+
 namespace {
+// The status icon as the window draws it from that picture.
+QImage statusIcon(const QLabel *shape, const QString &path)
+{
+    QLabel label;
+    label.resize(shape->size());
+    loadSvg(path, &label);
+    return label.pixmap().toImage();
+}
+
 // Frames the device object queued, by command byte.
 QList<int> queuedCommands(const Kestil *kestil)
 {
@@ -52,6 +64,10 @@ private slots:
     void navigation();
     void status_data();
     void status();
+    void statusFollowsPageOnShow_data();
+    void statusFollowsPageOnShow();
+    void deviceInfoOnlyWhileConnected_data();
+    void deviceInfoOnlyWhileConnected();
     void pageAndView_data();
     void pageAndView();
     void compatibility_data();
@@ -59,6 +75,10 @@ private slots:
     void loadedVersion_data();
     void loadedVersion();
     void testCounters();
+    void valueTextsFit_data();
+    void valueTextsFit();
+    void pageLabelsFit_data();
+    void pageLabelsFit();
     void serialRestore_data();
     void serialRestore();
     void refreshKeepsValuesWidgetsCannotShow();
@@ -299,6 +319,97 @@ void TestMainWindow::status()
              state == Kestil::DISCONNECTED);
 }
 
+void TestMainWindow::statusFollowsPageOnShow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("askForUsbB");
+
+    QTest::newRow("master ports, Update page, then Pads: connected at once")
+        << "push_update"
+        << "push_pads" << false;
+    QTest::newRow("master ports, Update page, then Setlists: connected at once")
+        << "push_update"
+        << "push_setlists" << false;
+    QTest::newRow("master ports, Update page, then Configuration: connected at once")
+        << "push_update"
+        << "push_configuration" << false;
+    QTest::newRow("master ports, Update page, then Debug: connected at once")
+        << "push_update"
+        << "push_debug" << false;
+    QTest::newRow("master ports, Pads, then Update: USB B asked for at once")
+        << "push_pads"
+        << "push_update" << true;
+    QTest::newRow("master ports, Debug, then the Home page's Update: USB B asked for at once")
+        << "push_debug"
+        << "push_update_2" << true;
+}
+
+// The status speaks of the page the user is looking at, from the click that shows it.
+void TestMainWindow::statusFollowsPageOnShow()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, askForUsbB);
+
+    Ui::MainWindow *ui = w->ui;
+    ui->push_debug->show();
+    setDevice(Kestil::MASTER, 600);
+    w->findChild<QPushButton *>(from)->click();
+    QCOMPARE(ui->label_status_connection->text(),
+             askForUsbB ? QStringLiteral("Connected") : QStringLiteral("Connect USB B"));
+
+    w->findChild<QPushButton *>(to)->click();
+    QCOMPARE(ui->label_status_connection->text(),
+             askForUsbB ? QStringLiteral("Connect USB B") : QStringLiteral("Connected"));
+    QCOMPARE(ui->label_connect_usbb->isHidden(), !askForUsbB);
+    const QString icon = askForUsbB ? QStringLiteral(":/icons/connect_spare.svg")
+                                    : QStringLiteral(":/icons/connected.svg");
+    QCOMPARE(ui->label_status_connected->pixmap().toImage(),
+             statusIcon(ui->label_status_connected, icon));
+}
+
+void TestMainWindow::deviceInfoOnlyWhileConnected_data()
+{
+    QTest::addColumn<QList<int>>("states"); // in order, each followed by a refresh
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("disconnected from the start: hidden")
+        << QList<int>{Kestil::DISCONNECTED} << false;
+    QTest::newRow("spare ports: shown") << QList<int>{Kestil::SPARE} << true;
+    QTest::newRow("master ports: shown") << QList<int>{Kestil::MASTER} << true;
+    QTest::newRow("unplugged after a read: hidden")
+        << QList<int>{Kestil::SPARE, Kestil::DISCONNECTED} << false;
+    QTest::newRow("gone into DFU mode: hidden")
+        << QList<int>{Kestil::SPARE, Kestil::DFU_WAIT, Kestil::DFU} << false;
+    QTest::newRow("flashing: hidden") << QList<int>{Kestil::SPARE, Kestil::DFU_FLASHING} << false;
+    QTest::newRow("back after an update: shown")
+        << QList<int>{Kestil::DFU_FLASHING, Kestil::DISCONNECTED, Kestil::SPARE} << true;
+}
+
+// Serial number, date code and versions are those of a device that answers: without one, the
+// Configuration page shows none, not the last device's.
+void TestMainWindow::deviceInfoOnlyWhileConnected()
+{
+    QFETCH(QList<int>, states);
+    QFETCH(bool, shown);
+
+    w->ui->push_configuration->click();
+    w->kestilData->serialNumber = 3000000123u;
+    w->kestilData->dateCode = 2412;
+    w->kestilData->hardwareVersion = 2;
+    for (int state : std::as_const(states)) {
+        setDevice(Kestil::KESTIL_STATE(state), 600);
+        w->updateUX();
+    }
+    Ui::MainWindow *ui = w->ui;
+    for (const QLabel *info :
+         {ui->label_SN, ui->label_datecode, ui->label_FW_version, ui->label_HW_version})
+        QVERIFY2(info->isVisible() == shown, qPrintable(info->text()));
+    if (shown)
+        QCOMPARE(ui->label_SN->text(), QStringLiteral("Serial number: 3000000123"));
+}
+
 void TestMainWindow::pageAndView_data()
 {
     QTest::addColumn<QString>("pageButton");
@@ -456,6 +567,181 @@ void TestMainWindow::testCounters()
     QCOMPARE(w->ui->label_test->text(),
              QStringLiteral("Pad[0]: 0\nPad[1]: 11\nPad[2]: 22\nPad[3]: 33\nPad[4]: 44\n"
                             "Pad[5]: 55\nPad[6]: 66\nPad[7]: 77\nPad[8]: 88\nMidi in: 1"));
+}
+
+void TestMainWindow::valueTextsFit_data()
+{
+    QTest::addColumn<QString>("label"); // the form's name
+    QTest::addColumn<QString>("page");  // the page button clicked first
+    QTest::addColumn<int>("state");
+    QTest::addColumn<quint32>("firmware");
+    QTest::addColumn<bool>("deviceView");
+    QTest::addColumn<int>("loaded"); // version of the loaded firmware file; -1: none
+    QTest::addColumn<QString>("text");
+
+    const int spare = Kestil::SPARE;
+    const quint32 tenDigits = std::numeric_limits<quint32>::max();
+    const int intMax = std::numeric_limits<int>::max();
+    const QString config = QStringLiteral("push_configuration");
+    const QString update = QStringLiteral("push_update");
+    const QString pads = QStringLiteral("push_pads");
+    const QString debug = QStringLiteral("push_debug");
+
+    QTest::newRow("ten-digit serial")
+        << "label_SN" << config << spare << tenDigits << false << -1 << "Serial number: 4294967295";
+    QTest::newRow("ten-digit date code") << "label_datecode" << config << spare << tenDigits
+                                         << false << -1 << "Date code: 4294967295";
+    QTest::newRow("ten-digit firmware version")
+        << "label_FW_version" << config << spare << tenDigits << false << -1
+        << "FW version: 4294967295";
+    QTest::newRow("ten-digit hardware version")
+        << "label_HW_version" << config << spare << tenDigits << false << -1
+        << "HW version: 4294967295";
+    QTest::newRow("transfer to the computer")
+        << "label_transfer" << pads << spare << tenDigits << true << -1 << "Transfer to Computer";
+    QTest::newRow("transfer to the Kestil")
+        << "label_transfer" << pads << spare << tenDigits << false << -1 << "Transfer to Kestil";
+    QTest::newRow("status entering DFU mode")
+        << "label_status_connection" << update << int(Kestil::DFU_WAIT) << 0u << false << -1
+        << "Entering DFU mode...";
+    QTest::newRow("status DFU connected") << "label_status_connection" << update << int(Kestil::DFU)
+                                          << 0u << false << -1 << "(DFU) Connected";
+    QTest::newRow("status master ports")
+        << "label_status_connection" << update << int(Kestil::MASTER) << 0u << false << -1
+        << "Connect USB B";
+    QTest::newRow("status disconnected")
+        << "label_status_connection" << update << int(Kestil::DISCONNECTED) << 0u << false << -1
+        << "Disconnected";
+    QTest::newRow("downgrade between ten-digit versions")
+        << "label_versionLoaded" << update << spare << tenDigits << false << intMax
+        << "Valid version loaded. Warning - about to downgrade from v4294967295 to v2147483647";
+    QTest::newRow("upgrade between ten-digit versions")
+        << "label_versionLoaded" << update << spare << quint32(intMax) << false << intMax
+        << "Valid version loaded. Click Update to flash from v2147483647 to v2147483647";
+    QTest::newRow("whole flash") << "label_flashPercent" << update << int(Kestil::DFU_FLASHING)
+                                 << 0u << false << -1 << "100%";
+    QTest::newRow("incompatible firmware")
+        << "label_configuratorIncompatibility" << pads << spare << 552u << true << -1
+        << "Kestil firmware version not compatible with Configurator";
+    QTest::newRow("version not retrieved")
+        << "label_configuratorIncompatibility" << pads << spare << 0u << true << -1
+        << "Version not yet retrieved from Kestil...";
+    QTest::newRow("widest page title")
+        << "label_top" << config << spare << tenDigits << false << -1 << "CONFIGURATION";
+    QTest::newRow("lowest test counters")
+        << "label_test" << debug << spare << tenDigits << false << -1
+        << "Pad[0]: -2147483648\nPad[1]: -2147483648\nPad[2]: -2147483648\n"
+           "Pad[3]: -2147483648\nPad[4]: -2147483648\nPad[5]: -2147483648\n"
+           "Pad[6]: -2147483648\nPad[7]: -2147483648\nPad[8]: -2147483648\n"
+           "Midi in: -2147483648";
+}
+
+// A label that shows a value or a switched text has room for the widest it can show, under
+// the window's style sheet: the text is not cut at its ends, top or bottom.
+void TestMainWindow::valueTextsFit()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, page);
+    QFETCH(int, state);
+    QFETCH(quint32, firmware);
+    QFETCH(bool, deviceView);
+    QFETCH(int, loaded);
+    QFETCH(QString, text);
+
+    Ui::MainWindow *ui = w->ui;
+    const QHash<QString, QLabel *> labels{
+        {"label_SN", ui->label_SN},
+        {"label_datecode", ui->label_datecode},
+        {"label_FW_version", ui->label_FW_version},
+        {"label_HW_version", ui->label_HW_version},
+        {"label_transfer", ui->label_transfer},
+        {"label_status_connection", ui->label_status_connection},
+        {"label_versionLoaded", ui->label_versionLoaded},
+        {"label_flashPercent", ui->label_flashPercent},
+        {"label_configuratorIncompatibility", ui->label_configuratorIncompatibility},
+        {"label_top", ui->label_top},
+        {"label_test", ui->label_test},
+    };
+    QLabel *shown = labels.value(label);
+    QVERIFY(shown);
+
+    ui->push_debug->show();
+    w->findChild<QPushButton *>(page)->click();
+    if (deviceView)
+        ui->push_switchToKestil->click();
+    KestilData *data = w->kestilData;
+    data->serialNumber = data->dateCode = data->hardwareVersion =
+        std::numeric_limits<quint32>::max();
+    data->testPadHits.fill(std::numeric_limits<qint32>::min());
+    data->testMidiIn = std::numeric_limits<qint32>::min();
+    w->firmwareLoaded = loaded >= 0;
+    w->loadedFirmwareVersion = qMax(loaded, 0);
+    setDevice(Kestil::KESTIL_STATE(state), firmware);
+    w->updateUX();
+    if (label == QLatin1String("label_flashPercent"))
+        emit w->kestil->dfuFlashProgress(4096, 4096);
+    QCOMPARE(shown->text(), text);
+
+    shown->ensurePolished();
+    const QSize needed = shown->fontMetrics().size(0, text);
+    const QRect room = shown->contentsRect();
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QStringLiteral("needs %1 x %2, has %3 x %4")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(room.width())
+                            .arg(room.height())));
+}
+
+void TestMainWindow::pageLabelsFit_data()
+{
+    QTest::addColumn<QString>("page"); // the page button clicked
+    QTest::addColumn<int>("state");
+    QTest::addColumn<quint32>("firmware");
+    QTest::addColumn<bool>("deviceView");
+
+    QTest::newRow("Update page, device on its master ports")
+        << "push_update" << int(Kestil::MASTER) << 600u << false;
+    QTest::newRow("Update page while flashing")
+        << "push_update" << int(Kestil::DFU_FLASHING) << 0u << false;
+    QTest::newRow("Configuration page of a connected device")
+        << "push_configuration" << int(Kestil::SPARE) << 600u << false;
+    QTest::newRow("Pads page, device view of an incompatible device")
+        << "push_pads" << int(Kestil::SPARE) << 552u << true;
+    QTest::newRow("Debug page") << "push_debug" << int(Kestil::SPARE) << 600u << false;
+}
+
+// No text the user sees on a page is cut at its ends, top or bottom under the style sheet:
+// captions as well as values. Pictures and the wrapped hint are no single lines.
+void TestMainWindow::pageLabelsFit()
+{
+    QFETCH(QString, page);
+    QFETCH(int, state);
+    QFETCH(quint32, firmware);
+    QFETCH(bool, deviceView);
+
+    w->ui->push_debug->show();
+    w->findChild<QPushButton *>(page)->click();
+    if (deviceView)
+        w->ui->push_switchToKestil->click();
+    setDevice(Kestil::KESTIL_STATE(state), firmware);
+    w->updateUX();
+    int checked = 0;
+    for (const QLabel *label : w->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->wordWrap())
+            continue;
+        ++checked;
+        const QSize needed = label->fontMetrics().size(0, label->text());
+        const QRect room = label->contentsRect();
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 needs %2 x %3, has %4 x %5")
+                                .arg(label->text())
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+    QVERIFY(checked > 1);
 }
 
 void TestMainWindow::serialRestore_data()

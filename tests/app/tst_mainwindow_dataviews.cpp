@@ -134,6 +134,8 @@ private slots:
     void editSetlist_data();
     void editSetlist();
     void editRefusedInDeviceView();
+    void editAndPdfNeedASetlist_data();
+    void editAndPdfNeedASetlist();
     void tabsShowNamesAndLogos();
     void deleteKeepsExistingTab_data();
     void deleteKeepsExistingTab();
@@ -420,6 +422,68 @@ void TestMainWindowDataViews::editRefusedInDeviceView()
     QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
     QCOMPARE(driver.opened, 1);
     QCOMPARE(shownName, QStringLiteral("C2"));
+}
+
+void TestMainWindowDataViews::editAndPdfNeedASetlist_data()
+{
+    QTest::addColumn<int>("computerSetlists");
+    QTest::addColumn<int>("deviceSetlists");
+    // Clicked in order, from the Setlists page: "device", "computer", "pads", "setlists", or
+    // "delete" (the setlist on show, through its dialog).
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("pdf");
+
+    QTest::newRow("no setlists: neither") << 0 << 0 << QStringList{} << false << false;
+    QTest::newRow("computer setlists: both") << 2 << 0 << QStringList{} << true << true;
+    QTest::newRow("no computer setlists, the device has some: neither")
+        << 0 << 3 << QStringList{} << false << false;
+    QTest::newRow("device view with setlists: the PDF only")
+        << 0 << 3 << QStringList{"device"} << false << true;
+    QTest::newRow("device view without setlists, the computer has some: neither")
+        << 2 << 0 << QStringList{"device"} << false << false;
+    QTest::newRow("back from the device's setlists to a computer without: neither")
+        << 0 << 3 << QStringList{"device", "computer"} << false << false;
+    QTest::newRow("device view chosen on the Pads page, no device setlists: neither")
+        << 2 << 0 << QStringList{"pads", "device", "setlists"} << false << false;
+    QTest::newRow("the only setlist deleted: neither")
+        << 1 << 0 << QStringList{"delete"} << false << false;
+    QTest::newRow("one of two deleted: both") << 2 << 0 << QStringList{"delete"} << true << true;
+}
+
+// The edit button edits the setlist on show and the PDF prints it: with no setlist on the side
+// on show, there is nothing for either.
+void TestMainWindowDataViews::editAndPdfNeedASetlist()
+{
+    QFETCH(int, computerSetlists);
+    QFETCH(int, deviceSetlists);
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, edit);
+    QFETCH(bool, pdf);
+
+    // A device that shows its setlists: connected, with a firmware the window speaks to.
+    window->kestilData->firmwareVersion = MainWindow::lastIncompatibleFirmware + 1;
+    window->kestil->state = Kestil::SPARE;
+    setComputerSetlists(numberedSetlists(QStringLiteral("C"), computerSetlists));
+    deviceReads(numberedSetlists(QStringLiteral("D"), deviceSetlists));
+    ui->push_setlists->click();
+    for (const QString &click : std::as_const(clicks)) {
+        if (click == QLatin1String("delete")) {
+            SetlistDialogDriver driver(press(QStringLiteral("Delete")));
+            QTest::mouseClick(ui->push_updateSetlist, Qt::LeftButton);
+            QCOMPARE(driver.opened, 1);
+            continue;
+        }
+        QPushButton *button = click == QLatin1String("device")     ? ui->push_switchToKestil
+                              : click == QLatin1String("computer") ? ui->push_switchToComputer
+                              : click == QLatin1String("pads")     ? ui->push_pads
+                                                                   : ui->push_setlists;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QCOMPARE(window->ui->mainwindow_tabwidget->currentIndex(), int(MainWindow::PAGE_SETLISTS));
+    QCOMPARE(ui->push_updateSetlist->isVisible(), edit);
+    QCOMPARE(ui->push_exportSetlistToPDF->isVisible(), pdf);
 }
 
 void TestMainWindowDataViews::tabsShowNamesAndLogos()

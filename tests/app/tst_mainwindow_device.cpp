@@ -20,6 +20,7 @@ class TestMainWindowDevice : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void masterPortsAskForUsbB_data();
     void masterPortsAskForUsbB();
     void sparePortsShowTheDevice();
 
@@ -41,8 +42,16 @@ void TestMainWindowDevice::cleanupTestCase()
     jack.stop();
 }
 
+void TestMainWindowDevice::masterPortsAskForUsbB_data()
+{
+    QTest::addColumn<QString>("leaveFor");
+    QTest::newRow("master ports, Update page, then Pads: connected at once") << "push_pads";
+    QTest::newRow("master ports, Update page, then Debug: connected at once") << "push_debug";
+}
+
 void TestMainWindowDevice::masterPortsAskForUsbB()
 {
+    QFETCH(QString, leaveFor);
     KestilSim sim(QStringLiteral("Kestil Master"));
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
@@ -54,13 +63,16 @@ void TestMainWindowDevice::masterPortsAskForUsbB()
     QVERIFY(!w->ui->label_connect_usbb->isHidden());
     QVERIFY(!w->ui->push_flash->isEnabled());
 
-    // The same device seen from another page reads as connected from the refresh after the
-    // one that left the Update page.
-    w->ui->push_pads->click();
-    QCOMPARE(w->ui->label_status_connection->text(), QStringLiteral("Connect USB B"));
-    w->updateUX();
+    // The same device seen from another page reads as connected from the click that shows it.
+    w->ui->push_debug->show();
+    w->findChild<QPushButton *>(leaveFor)->click();
     QCOMPARE(w->ui->label_status_connection->text(), QStringLiteral("Connected"));
     QVERIFY(w->ui->label_connect_usbb->isHidden());
+
+    // Back on the Update page the device asks for its other port again.
+    w->ui->push_update->click();
+    QCOMPARE(w->ui->label_status_connection->text(), QStringLiteral("Connect USB B"));
+    QVERIFY(!w->ui->label_connect_usbb->isHidden());
     fixture->destroy();
     sim.stop();
 }
