@@ -220,6 +220,12 @@ private:
     void prepareImages();
     void applyStyleNames();
     void setTransferClass(bool connected);
+    // The device is on its MIDI ports, master or spare; compatible: connected with a firmware
+    // that speaks this configurator's protocol.
+    bool deviceConnected() const;
+    bool deviceCompatible() const;
+    // Why nothing can go to or come from the device now, or an empty text when it can.
+    QString deviceUnavailableReason() const;
     void moveSelectedTrack(int step);
     QIcon setlistTabIcon(int type);
     QString chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
