@@ -22,6 +22,7 @@ class KestilPadDelegate;
 class KestilPadModel;
 class KestilSetlistDelegate;
 class KestilSetlistModel;
+class QCloseEvent;
 class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
@@ -45,7 +46,7 @@ public:
 
     // A styled modal message box; returns the QMessageBox::StandardButton pressed.
     int popMessageBox(const QString &title, const QString &text, QMessageBox::Icon icon,
-                      int buttons);
+                      int buttons, int defaultButton = QMessageBox::NoButton);
 
     // Seams: every message box and file dialog of the window goes through these, so a test
     // answers them. Empty functions mean the real box and the platform's dialog.
@@ -139,6 +140,16 @@ public:
     // The refresh is setting the configuration widgets: their changes are not edits.
     bool showingParams = false;
 
+    // The computer-side parts as they were at the last export, import or transfer (or at
+    // start): closing asks before it drops a part that differs.
+    QList<setlist> keptSetlists;
+    QList<pad> keptPads;
+    ConfigParams keptConfig;
+    // The chosen computer-side parts, as they stand now, are kept elsewhere.
+    void markComputerSideSaved(bool setlists, bool pads, bool config);
+    // What closing would lose: "setlists", "pads", "configuration", in that order.
+    QStringList unsavedComputerParts() const;
+
     void setTableViewColumnWidth();
     bool loadFile(const QString &path);
     // Writes a split package's "manifest.json" and "binary.bin" into folder, both or neither.
@@ -211,6 +222,7 @@ public slots:
     void onTransferInterrupted();
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

@@ -193,6 +193,8 @@ void MainWindow::onClick_transfer()
         destination->transferPads(source->data->pads);
     if (copied.at(2))
         destination->transferConfiguration(source->data->config);
+    // Either way the two sides now hold the same parts.
+    markComputerSideSaved(copied.at(0), copied.at(1), copied.at(2));
 
     if (!refusals.isEmpty())
         popMessageBox(notTransferredTitle,

@@ -180,7 +180,12 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
         qWarning() << "Export not written:" << path << file.errorString();
         popMessageBox(writeFailedTitle, exportWriteFailedText, QMessageBox::Warning,
                       QMessageBox::Ok);
+        return;
     }
+    // The setlists are kept only when the file holds every one of them.
+    const bool everySetlist =
+        setlistPart == FileManager::formatSetlistToJSON(currentData->setlists);
+    markComputerSideSaved(setlists && everySetlist, pads, config);
 }
 
 void MainWindow::onClick_importJson()
@@ -240,11 +245,13 @@ void MainWindow::onClick_importJson()
         const QList<setlist> kept = selectSetlistDialog(setlists, true, &cancelled);
         if (!cancelled)
             virtualKestil->transferSetlist(kept);
+        markComputerSideSaved(!cancelled, false, false);
     }
     if (parts.at(1))
         virtualKestil->transferPads(pads);
     if (parts.at(2))
         virtualKestil->transferConfiguration(config);
+    markComputerSideSaved(false, parts.at(1), parts.at(2));
     updateUX();
 }
 

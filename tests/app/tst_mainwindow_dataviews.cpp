@@ -733,6 +733,26 @@ void TestMainWindowDataViews::transferToComputer()
     // The device side is only read.
     QCOMPARE(describe(window->kestilData->setlists), deviceSetlists);
     QCOMPARE(padNames(window->kestilData->pads), devicePadNames);
+
+    // What came over is held by the device as well: closing asks only about the rest.
+    QStringList unsaved;
+    const char *const parts[][2] = {
+        {"Setlists", "setlists"}, {"Pads", "pads"}, {"Config", "configuration"}};
+    for (const auto &part : parts) {
+        if (!ticked.contains(QLatin1String(part[0])))
+            unsaved << QLatin1String(part[1]);
+    }
+    fixture->boxAnswers << QMessageBox::No;
+    QCOMPARE(window->close(), unsaved.isEmpty());
+    if (!unsaved.isEmpty()) {
+        QCOMPARE(fixture->boxTitles(), QStringList{"Unsaved changes"});
+        QVERIFY2(fixture->boxes.first().text.startsWith(
+                     QStringLiteral("<p align='center'>The %1 on the computer side changed")
+                         .arg(unsaved.join(QStringLiteral(" and ")))),
+                 qPrintable(fixture->boxes.first().text));
+        fixture->boxes.clear();
+    }
+    fixture->boxAnswers.clear();
 }
 
 QTEST_MAIN(TestMainWindowDataViews)
