@@ -9,6 +9,7 @@
 #include "kestilsetlistmodel.h"
 #include "windowfunctions.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
@@ -33,6 +34,20 @@ namespace {
 const QString settingsOrganization = QStringLiteral("NivlenControllers");
 const QString settingsApplication = QStringLiteral("NivlenConfigurator");
 const QString versionText = QStringLiteral("2.4.1");
+
+const QString unsavedTitle = QStringLiteral("Unsaved changes");
+const QString unsavedText =
+    QStringLiteral("<p align='center'>The %1 on the computer side changed since the last export, "
+                   "import or transfer.<br>Closing loses those changes.<br>Close anyway?</p>");
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           names.last();
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
@@ -139,6 +154,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     onSetlistChanged();
     onPadTabChanged();
     updateUX();
+    // What the window starts with is no work of the user's.
+    markComputerSideSaved(true, true, true);
 }
 
 MainWindow::~MainWindow()
@@ -386,6 +403,43 @@ int MainWindow::popMessageBox(const QString &title, const QString &text, QMessag
         box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
     msgBoxApplyStyle(&box, styleSheet);
     return box.exec();
+}
+
+void MainWindow::markComputerSideSaved(bool setlists, bool pads, bool config)
+{
+    if (setlists)
+        keptSetlists = virtualKestilData->setlists;
+    if (pads)
+        keptPads = virtualKestilData->pads;
+    if (config)
+        keptConfig = virtualKestilData->config;
+}
+
+// Compared rather than tracked: the tables write straight into the data set, and an edit
+// undone by hand is no change.
+QStringList MainWindow::unsavedComputerParts() const
+{
+    QStringList parts;
+    if (virtualKestilData->setlists != keptSetlists)
+        parts.append(QStringLiteral("setlists"));
+    if (virtualKestilData->pads != keptPads)
+        parts.append(QStringLiteral("pads"));
+    if (virtualKestilData->config != keptConfig)
+        parts.append(QStringLiteral("configuration"));
+    return parts;
+}
+
+// The computer side lives only in this window: closing it unasked would lose the user's work.
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const QStringList unsaved = unsavedComputerParts();
+    if (!unsaved.isEmpty() &&
+        popMessageBox(unsavedTitle, unsavedText.arg(listed(unsaved)), QMessageBox::Warning,
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QString MainWindow::chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace Ui {
 class MainWindow;
@@ -22,6 +23,7 @@ class KestilPadDelegate;
 class KestilPadModel;
 class KestilSetlistDelegate;
 class KestilSetlistModel;
+class QCloseEvent;
 class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
@@ -140,6 +142,19 @@ public:
     // The refresh is setting the configuration widgets: their changes are not edits.
     bool showingParams = false;
 
+    // The computer-side parts as they were at the last export, import or transfer (or at
+    // start): closing asks before it drops a part that differs. Empty: kept nowhere (a transfer
+    // to the device was cut off), whatever the part holds.
+    std::optional<QList<setlist>> keptSetlists;
+    std::optional<QList<pad>> keptPads;
+    std::optional<ConfigParams> keptConfig;
+    // The parts the last transfer to the device sent: setlists, pads, config.
+    QList<bool> sentToDevice;
+    // The chosen computer-side parts, as they stand now, are kept elsewhere.
+    void markComputerSideSaved(bool setlists, bool pads, bool config);
+    // What closing would lose: "setlists", "pads", "configuration", in that order.
+    QStringList unsavedComputerParts() const;
+
     void setTableViewColumnWidth();
     bool loadFile(const QString &path);
     // Writes a split package's "manifest.json" and "binary.bin" into folder, both or neither.
@@ -216,6 +231,7 @@ public slots:
     void onTransferInterrupted();
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -225,6 +241,12 @@ private:
     void prepareImages();
     void applyStyleNames();
     void setTransferClass(bool connected);
+    // The device is on its MIDI ports, master or spare; compatible: connected with a firmware
+    // that speaks this configurator's protocol.
+    bool deviceConnected() const;
+    bool deviceCompatible() const;
+    // Why nothing can go to or come from the device now, or an empty text when it can.
+    QString deviceUnavailableReason() const;
     void moveSelectedTrack(int step);
     QIcon setlistTabIcon(int type);
     QString chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,

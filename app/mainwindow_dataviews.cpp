@@ -28,6 +28,15 @@ const QString transferSetlistsText = QStringLiteral("Setlists");
 const QString transferPadsText = QStringLiteral("Pads");
 const QString transferConfigText = QStringLiteral("Config");
 
+const QString notTransferredTitle = QStringLiteral("Not transferred");
+const QString notTransferredText = QStringLiteral("<p align='center'>%1</p>");
+const QString notTransferredLine = QStringLiteral("%1: %2");
+const QString notConnectedReason = QStringLiteral("the Kestil is not connected.");
+const QString incompatibleReason =
+    QStringLiteral("the Kestil firmware version is not compatible with the Configurator.");
+const QString stillReadingReason =
+    QStringLiteral("still being read from the Kestil, try again in a moment.");
+
 const QString interruptedTitle = QStringLiteral("Transfer incomplete");
 const QString interruptedText =
     QStringLiteral("<p align='center'>The transfer to the Kestil did not complete: the Kestil "
@@ -151,19 +160,71 @@ void MainWindow::onClick_transfer()
         return;
     const QList<bool> chosen = dialog->states();
 
-    Kestil *source = dataMode == 0 ? virtualKestil : kestil;
-    Kestil *destination = dataMode == 0 ? kestil : virtualKestil;
-    if (chosen.value(0))
+    // The device may have gone, or begun a read, while the question was open: only a part the
+    // device can take, or holds in full, is copied, and every other chosen part is told.
+    const bool toDevice = dataMode == 0;
+    const QString unavailable = deviceUnavailableReason();
+    const struct
+    {
+        const QString &label;
+        bool read;
+    } parts[] = {{transferSetlistsText, kestil->setlistsRead},
+                 {transferPadsText, kestil->padsRead},
+                 {transferConfigText, kestil->configRead}};
+    QList<bool> copied;
+    QStringList refusals;
+    for (int i = 0; i < int(std::size(parts)); ++i) {
+        QString reason;
+        if (chosen.value(i)) {
+            reason = unavailable;
+            if (reason.isEmpty() && !toDevice && !parts[i].read)
+                reason = stillReadingReason;
+            if (!reason.isEmpty())
+                refusals.append(notTransferredLine.arg(escaped(parts[i].label), reason));
+        }
+        copied.append(chosen.value(i) && reason.isEmpty());
+    }
+
+    Kestil *source = toDevice ? virtualKestil : kestil;
+    Kestil *destination = toDevice ? kestil : virtualKestil;
+    if (copied.at(0))
         destination->transferSetlist(source->data->setlists);
-    if (chosen.value(1))
+    if (copied.at(1))
         destination->transferPads(source->data->pads);
-    if (chosen.value(2))
+    if (copied.at(2))
         destination->transferConfiguration(source->data->config);
+    // Either way the two sides now hold the same parts.
+    markComputerSideSaved(copied.at(0), copied.at(1), copied.at(2));
+    if (toDevice)
+        sentToDevice = copied;
+
+    if (!refusals.isEmpty())
+        popMessageBox(notTransferredTitle,
+                      notTransferredText.arg(refusals.join(QStringLiteral("<br>"))),
+                      QMessageBox::Warning, QMessageBox::Ok);
+}
+
+QString MainWindow::deviceUnavailableReason() const
+{
+    if (!deviceConnected())
+        return notConnectedReason;
+    if (deviceCompatible())
+        return {};
+    // A device that has not told its version yet is still being read.
+    return kestilData->firmwareVersion > lastUnretrievedFirmware ? incompatibleReason
+                                                                 : stillReadingReason;
 }
 
 // Posted: the device object reports this from inside its queue handling.
 void MainWindow::onTransferInterrupted()
 {
+    // The device did not take what was sent: the computer side is again the only copy.
+    if (sentToDevice.value(0))
+        keptSetlists.reset();
+    if (sentToDevice.value(1))
+        keptPads.reset();
+    if (sentToDevice.value(2))
+        keptConfig.reset();
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -207,7 +207,13 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
         qWarning() << "Export not written:" << path << file.errorString();
         popMessageBox(writeFailedTitle, exportWriteFailedText, QMessageBox::Warning,
                       QMessageBox::Ok);
+        return;
     }
+    // The setlists are kept only when the file holds every one of them.
+    const bool everySetlist =
+        setlistPart == FileManager::formatSetlistToJSON(currentData->setlists);
+    if (currentData == virtualKestilData)
+        markComputerSideSaved(setlists && everySetlist, pads, config);
 }
 
 void MainWindow::onClick_importJson()
@@ -265,6 +271,8 @@ void MainWindow::onClick_importJson()
     dialog.reset();
 
     if (parts.at(0)) {
+        const QList<setlist> before = virtualKestilData->setlists;
+        const bool setlistsWereSaved = before == keptSetlists;
         bool cancelled = false;
         QStringList leftOut;
         const QList<setlist> kept = selectSetlistDialog(setlists, true, leftOut, &cancelled);
@@ -277,12 +285,17 @@ void MainWindow::onClick_importJson()
             }
             tellLeftOut(leftOut, cut);
             virtualKestil->transferSetlist(kept);
+            // Append keeps the setlists already here first: edits made to them are no more
+            // saved than before, only a Replace makes the file's setlists the whole list.
+            const bool appended = !before.isEmpty() && kept.mid(0, before.size()) == before;
+            markComputerSideSaved(setlistsWereSaved || !appended, false, false);
         }
     }
     if (parts.at(1))
         virtualKestil->transferPads(pads);
     if (parts.at(2))
         virtualKestil->transferConfiguration(config);
+    markComputerSideSaved(false, parts.at(1), parts.at(2));
     updateUX();
 }
 

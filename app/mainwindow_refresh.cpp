@@ -24,9 +24,9 @@ void MainWindow::updateUX()
 {
     const Kestil::KESTIL_STATE state = kestil->state;
     const bool computerView = dataMode == 0;
-    const bool connected = state == Kestil::MASTER || state == Kestil::SPARE;
+    const bool connected = deviceConnected();
     const quint32 firmware = kestilData->firmwareVersion;
-    const bool compatible = connected && firmware > lastIncompatibleFirmware;
+    const bool compatible = deviceCompatible();
     const int page = ui->mainwindow_tabwidget->currentIndex();
     const bool dataPage = page == PAGE_SETLISTS || page == PAGE_PADS || page == PAGE_CONFIG;
 
@@ -221,6 +221,16 @@ void MainWindow::updateUX()
     ui->label_test->setText(counters);
 
     setTableViewColumnWidth();
+}
+
+bool MainWindow::deviceConnected() const
+{
+    return kestil->state == Kestil::MASTER || kestil->state == Kestil::SPARE;
+}
+
+bool MainWindow::deviceCompatible() const
+{
+    return deviceConnected() && kestilData->firmwareVersion > lastIncompatibleFirmware;
 }
 
 int MainWindow::shownIndex(const QComboBox *combo, quint32 value)

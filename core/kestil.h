@@ -124,6 +124,12 @@ public:
     bool configReadPending = false;
     bool padReadPending = false;
     bool setlistReadPending = false;
+    // What the data set holds in full from this connection: the configuration once its
+    // parameters reply came, all 80 pads, every setlist the device counted. A read of a part
+    // clears its flag until it ends; connecting and disconnecting clear all three.
+    bool configRead = false;
+    bool padsRead = false;
+    bool setlistsRead = false;
     int lastFirmwareVersion = -1;
 
     // Connection state and the hand-over of a firmware update to the DFU detector.
@@ -199,6 +205,8 @@ private:
     void handleDeviceMessage(quint8 command, const QByteArray &payload);
     // A button reply answers the request in flight of a running pad read; others are logged.
     bool isAwaitedButtonReply(const QByteArray &payload) const;
+    // Nothing read so far counts for the link that starts or ended.
+    void forgetCompleteReads();
 
     static QString commandName(quint8 command);
 };

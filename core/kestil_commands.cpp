@@ -165,18 +165,22 @@ void Kestil::handleDeviceMessage(quint8 command, const QByteArray &payload)
         if (rs.currentParamSetlist < rs.setlistNumber)
             constructAndSendCommand(EVENT_GET_SETLISTS, rs.currentParamSetlist);
         fillSetlistList(rs.setlist);
-        if (rs.currentParamSetlist == rs.setlistNumber)
+        if (rs.currentParamSetlist == rs.setlistNumber) {
+            setlistsRead = true;
             emit setlistListChange();
+        }
         break;
 
     case EVENT_GET_SETLIST_NUMBER:
         rs.setlistNumber = getNumberFromBuffer(text, 0);
         if (rs.setlistNumber != 0) {
             data->setlists.clear();
+            setlistsRead = false;
             constructAndSendCommand(EVENT_GET_SETLISTS, 0);
         } else {
             // A device without setlists (after an erase, say) must not keep showing old ones.
             data->setlists.clear();
+            setlistsRead = true;
             emit setlistListChange();
         }
         rs.currentParamSetlist = 0;
@@ -197,6 +201,7 @@ void Kestil::handleDeviceMessage(quint8 command, const QByteArray &payload)
                    .arg(data->config.mode)
                    .arg(data->config.midiIn);
         configReadPending = false;
+        configRead = true;
         emit configurationChange();
         break;
 
@@ -234,6 +239,7 @@ void Kestil::handleDeviceMessage(quint8 command, const QByteArray &payload)
 
     case EVENT_GET_BUTTON_NUMBER:
         rs.buttonNumber = getNumberFromBuffer(text, 0);
+        padsRead = false;
         if (rs.buttonNumber != 0) {
             data->pads.clear();
             constructAndSendCommand(EVENT_GET_BUTTON, 0);
@@ -253,6 +259,8 @@ void Kestil::handleDeviceMessage(quint8 command, const QByteArray &payload)
             constructAndSendCommand(EVENT_GET_BUTTON, rs.currentParamButton);
         } else {
             fillPadList(rs.pads);
+            // A device that lists fewer buttons leaves pads the host cannot know.
+            padsRead = data->pads.size() == KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
             emit padListChange();
             padReadPending = false;
         }
@@ -284,6 +292,13 @@ void Kestil::clearReadPending()
     setlistReadPending = false;
 }
 
+void Kestil::forgetCompleteReads()
+{
+    configRead = false;
+    padsRead = false;
+    setlistsRead = false;
+}
+
 void Kestil::retrieveConfiguration()
 {
     if (configReadPending)
@@ -295,6 +310,7 @@ void Kestil::retrieveConfiguration()
     constructAndSendCommand(EVENT_GET_HW_VERSION);
     constructAndSendCommand(EVENT_GET_PARAMETERS);
     configReadPending = true;
+    configRead = false;
 }
 
 void Kestil::retrieveSetlists()
@@ -304,6 +320,7 @@ void Kestil::retrieveSetlists()
     qCDebug(catKestil) << "Setlist retrieval function called";
     constructAndSendCommand(EVENT_GET_SETLIST_NUMBER);
     setlistReadPending = true;
+    setlistsRead = false;
 }
 
 void Kestil::retrievePads()
@@ -313,6 +330,7 @@ void Kestil::retrievePads()
     qCDebug(catKestil) << "Pad retrieval function called";
     constructAndSendCommand(EVENT_GET_BUTTON_NUMBER);
     padReadPending = true;
+    padsRead = false;
 }
 
 void Kestil::fillSetlistList(QList<QString> lines)

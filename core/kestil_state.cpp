@@ -103,6 +103,7 @@ void Kestil::onMidiConnectionStatusChanged()
         configReadPending = false;
         padReadPending = false;
         setlistReadPending = false;
+        forgetCompleteReads();
         if (pingTimer)
             pingTimer->stop();
         // Commands still queued may leave now (into nothing, as before the disconnect).
@@ -124,6 +125,8 @@ void Kestil::onMidiConnectionStatusChanged()
                        outName.contains(masterMarker, Qt::CaseInsensitive)
                    ? MASTER
                    : SPARE;
+    // The device on the link may be another one, or hold other data than before.
+    forgetCompleteReads();
     if (pingTimer)
         pingTimer->start(pingIntervalMs);
 

@@ -121,6 +121,58 @@ struct FirmwarePackage
     }
 };
 
+// Records are equal when every field is: an edit of any of them is a change.
+inline bool operator==(const midiStatusMessage &a, const midiStatusMessage &b)
+{
+    return a.note == b.note && a.channel == b.channel && a.value == b.value && a.cc == b.cc &&
+           a.active == b.active;
+}
+inline bool operator!=(const midiStatusMessage &a, const midiStatusMessage &b)
+{
+    return !(a == b);
+}
+
+inline bool operator==(const pad &a, const pad &b)
+{
+    return a.name == b.name && a.short_fct == b.short_fct && a.double_fct == b.double_fct &&
+           a.long_fct == b.long_fct && a.midiInNote == b.midiInNote &&
+           a.midiInTrig == b.midiInTrig && a.color == b.color;
+}
+inline bool operator!=(const pad &a, const pad &b)
+{
+    return !(a == b);
+}
+
+inline bool operator==(const track &a, const track &b)
+{
+    return a.name == b.name && a.bpm == b.bpm && a.length == b.length && a.key == b.key &&
+           a.note == b.note && a.spare1 == b.spare1 && a.spare2 == b.spare2 &&
+           a.spare3 == b.spare3 && a.spare4 == b.spare4 && a.spare5 == b.spare5;
+}
+inline bool operator!=(const track &a, const track &b)
+{
+    return !(a == b);
+}
+
+inline bool operator==(const setlist &a, const setlist &b)
+{
+    return a.type == b.type && a.name == b.name && a.tracks == b.tracks;
+}
+inline bool operator!=(const setlist &a, const setlist &b)
+{
+    return !(a == b);
+}
+
+inline bool operator==(const ConfigParams &a, const ConfigParams &b)
+{
+    return a.displayMode == b.displayMode && a.theme == b.theme && a.brightness == b.brightness &&
+           a.mode == b.mode && a.midiIn == b.midiIn;
+}
+inline bool operator!=(const ConfigParams &a, const ConfigParams &b)
+{
+    return !(a == b);
+}
+
 Q_DECLARE_METATYPE(midiStatusMessage)
 Q_DECLARE_METATYPE(pad)
 Q_DECLARE_METATYPE(track)

@@ -6,12 +6,16 @@
 #include "kestilsetlistmodel.h"
 #include "logcapture.h"
 #include "mainwindow.h"
+#include "setlistdialog.h"
 #include "ui_mainwindow.h"
+#include "windowdialogs.h"
 #include "windowfixture.h"
 #include "windowfunctions.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTest>
@@ -37,6 +41,11 @@ QList<int> queuedCommands(const Kestil *kestil)
         commands.append(quint8(bytes.at(0)));
     return commands;
 }
+
+// What the user does on the computer side before closing.
+enum ComputerEdit { AddSetlist, RenamePad, RaiseBrightness, ShowDeviceViewAndBack };
+// What is then exported.
+enum Export { ExportNothing, ExportEverything, ExportConfigOnly, ExportFirstSetlistOnly };
 } // namespace
 
 // Receives the URLs the logo button opens instead of a browser.
@@ -86,10 +95,14 @@ private slots:
     void lastDirectory_data();
     void lastDirectory();
     void logoOpensMakerSite();
+    void closeAsksBeforeLosingEdits_data();
+    void closeAsksBeforeLosingEdits();
 
 private:
     void setDevice(Kestil::KESTIL_STATE state, quint32 firmware = 0);
     void showDeviceView();
+    void edit(ComputerEdit edit);
+    void exportFile(Export what);
 
     std::unique_ptr<WindowFixture> fixture;
     std::unique_ptr<LogCapture> log;
@@ -904,6 +917,164 @@ void TestMainWindow::logoOpensMakerSite()
     QCOMPARE(catcher.urls.last(), QUrl(QStringLiteral("https://example.org/kestil")));
     WindowFixture::settings().remove(MainWindow::helpUrlSetting);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void TestMainWindow::edit(ComputerEdit edit)
+{
+    Ui::MainWindow *ui = w->ui;
+    KestilData *computer = w->virtualKestilData;
+    switch (edit) {
+    case AddSetlist: {
+        ui->push_setlists->click();
+        const qsizetype before = computer->setlists.size();
+        DialogDriver<SetlistDialog> driver(
+            [](SetlistDialog &dialog) { pressButton(dialog, QStringLiteral("OK")); });
+        QTest::mouseClick(ui->push_addSetlist, Qt::LeftButton);
+        QCOMPARE(computer->setlists.size(), before + 1);
+        break;
+    }
+    case RenamePad: {
+        ui->push_pads->click();
+        QTableView *view = ui->tableView_pads;
+        const QModelIndex name = view->model()->index(KestilPadModel::RowName, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(name).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(name));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Zq"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits and closes the editor once the key has been handled.
+        QTRY_VERIFY(!view->indexWidget(name));
+        QCOMPARE(computer->pads.at(0).name, QStringLiteral("Zq"));
+        break;
+    }
+    case RaiseBrightness: {
+        ui->push_configuration->click();
+        const quint32 before = computer->config.brightness;
+        ui->spinbox_brightness->setFocus();
+        QTest::keyClick(ui->spinbox_brightness, Qt::Key_Up);
+        QVERIFY(computer->config.brightness > before);
+        break;
+    }
+    case ShowDeviceViewAndBack:
+        // Device values the refresh puts into the widgets, and takes out again.
+        w->kestilData->config.brightness = 7;
+        w->kestilData->config.mode = 2;
+        ui->push_configuration->click();
+        ui->push_switchToKestil->click();
+        QCOMPARE(ui->spinbox_brightness->value(), 7);
+        ui->push_switchToComputer->click();
+        break;
+    }
+}
+
+void TestMainWindow::exportFile(Export what)
+{
+    if (what == ExportNothing)
+        return;
+    Ui::MainWindow *ui = w->ui;
+    ui->push_configuration->click();
+    fixture->fileAnswers << QDir(fixture->documentsFolder()).filePath(QStringLiteral("kept.anc"));
+    ModalDialogDriver driver;
+    driver.then([what](QDialog &dialog) {
+        if (what == ExportConfigOnly) {
+            for (const char *part : {"Setlists", "Pads"}) {
+                QCheckBox *box = dialogButton<QCheckBox>(dialog, QString::fromLatin1(part));
+                if (box->isEnabled())
+                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+                QVERIFY(!box->isChecked());
+            }
+        }
+        pressButton(dialog, QStringLiteral("OK"));
+    });
+    driver.then([what](QDialog &dialog) {
+        if (what == ExportFirstSetlistOnly) {
+            const QList<QCheckBox *> boxes = dialog.findChildren<QCheckBox *>();
+            for (QCheckBox *box : boxes.mid(1))
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        }
+        pressButton(dialog, QStringLiteral("OK"));
+    });
+    QTest::mouseClick(ui->push_export, Qt::LeftButton);
+    QVERIFY(fixture->fileAnswers.isEmpty());
+    QCOMPARE(fixture->boxTitles(), QStringList());
+}
+
+void TestMainWindow::closeAsksBeforeLosingEdits_data()
+{
+    QTest::addColumn<QList<int>>("edits"); // ComputerEdit values, in order
+    QTest::addColumn<int>("exported");     // Export
+    QTest::addColumn<int>("answer");       // to the question, when it comes
+    QTest::addColumn<QString>("unsaved");  // the parts the question names; none: no question
+
+    const int no = QMessageBox::No;
+    const int yes = QMessageBox::Yes;
+    const QList<int> everything{AddSetlist, RenamePad, RaiseBrightness};
+    QTest::newRow("nothing changed: no question")
+        << QList<int>{} << int(ExportNothing) << no << QString();
+    QTest::newRow("the device view shown and left: no question")
+        << QList<int>{ShowDeviceViewAndBack} << int(ExportNothing) << no << QString();
+    QTest::newRow("a new setlist: asked, No keeps the window")
+        << QList<int>{AddSetlist} << int(ExportNothing) << no << "setlists";
+    QTest::newRow("a renamed pad: asked, Yes closes")
+        << QList<int>{RenamePad} << int(ExportNothing) << yes << "pads";
+    QTest::newRow("brighter: asked")
+        << QList<int>{RaiseBrightness} << int(ExportNothing) << no << "configuration";
+    QTest::newRow("all three: named together")
+        << everything << int(ExportNothing) << no << "setlists, pads and configuration";
+    QTest::newRow("all three, then exported: no question")
+        << everything << int(ExportEverything) << no << QString();
+    QTest::newRow("a new setlist and brighter, only the configuration exported: asked")
+        << QList<int>{AddSetlist, RaiseBrightness} << int(ExportConfigOnly) << no << "setlists";
+    QTest::newRow("two new setlists, only the first exported: asked")
+        << QList<int>{AddSetlist, AddSetlist} << int(ExportFirstSetlistOnly) << no << "setlists";
+}
+
+// The computer side lives only in the window: closing it asks before losing what the user
+// changed since the last export, import or transfer.
+void TestMainWindow::closeAsksBeforeLosingEdits()
+{
+    QFETCH(QList<int>, edits);
+    QFETCH(int, exported);
+    QFETCH(int, answer);
+    QFETCH(QString, unsaved);
+
+    fixture->boxes.clear();
+    fixture->boxAnswers.clear();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (int e : edits)
+        edit(ComputerEdit(e));
+    exportFile(Export(exported));
+
+    const KestilData *computer = w->virtualKestilData;
+    const int setlistsBefore = int(computer->setlists.size());
+    const QString padBefore = computer->pads.at(0).name;
+    const quint32 brightnessBefore = computer->config.brightness;
+    fixture->boxAnswers << answer;
+    const bool closed = w->close();
+
+    if (unsaved.isEmpty()) {
+        QCOMPARE(fixture->boxTitles(), QStringList());
+        QVERIFY(closed);
+        QVERIFY(!w->isVisible());
+        return;
+    }
+    QCOMPARE(fixture->boxTitles(), QStringList{"Unsaved changes"});
+    const WindowFixture::Box &box = fixture->boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, int(QMessageBox::Yes | QMessageBox::No));
+    QCOMPARE(box.text,
+             QStringLiteral("<p align='center'>The %1 on the computer side changed since the last "
+                            "export, import or transfer.<br>Closing loses those changes.<br>Close "
+                            "anyway?</p>")
+                 .arg(unsaved));
+    QCOMPARE(closed, answer == QMessageBox::Yes);
+    QCOMPARE(w->isVisible(), !closed);
+    // Nothing of the work is dropped by the question.
+    QCOMPARE(int(computer->setlists.size()), setlistsBefore);
+    QCOMPARE(computer->pads.at(0).name, padBefore);
+    QCOMPARE(computer->config.brightness, brightnessBefore);
 }
 
 QTEST_MAIN(TestMainWindow)

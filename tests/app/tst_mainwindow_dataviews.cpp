@@ -14,6 +14,7 @@
 #include "windowfixture.h"
 #include "windowfunctions.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
@@ -59,6 +60,24 @@ QStringList describe(const QList<setlist> &setlists)
         out << QStringLiteral("%1|%2|%3").arg(s.type).arg(s.name, names.join(QLatin1Char(',')));
     }
     return out;
+}
+
+QStringList padNames(const QList<pad> &pads)
+{
+    QStringList out;
+    for (const pad &p : pads)
+        out << p.name;
+    return out;
+}
+
+QString describe(const ConfigParams &c)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(c.displayMode)
+        .arg(c.theme)
+        .arg(c.brightness)
+        .arg(c.mode)
+        .arg(c.midiIn);
 }
 
 QStringList namesOf(const QList<setlist> &setlists)
@@ -146,6 +165,8 @@ private slots:
     void padTabs_data();
     void padTabs();
     void modeTabResetsBank();
+    void transferToComputer_data();
+    void transferToComputer();
 
 private:
     void setComputerSetlists(const QList<setlist> &setlists)
@@ -704,6 +725,98 @@ void TestMainWindowDataViews::modeTabResetsBank()
     QCOMPARE(ui->tabWidget_pad_2->currentIndex(), 1);
     QCOMPARE(window->virtualPadModel->index(KestilPadModel::RowName, 0).data().toString(),
              window->virtualKestilData->pads.at(36).name);
+}
+
+void TestMainWindowDataViews::transferToComputer_data()
+{
+    QTest::addColumn<QStringList>("ticked");
+    const QStringList everything{"Setlists", "Pads", "Config"};
+    QTest::newRow("only Pads: the configuration and the setlists stay") << QStringList{"Pads"};
+    QTest::newRow("only Config: the pads and the setlists stay") << QStringList{"Config"};
+    QTest::newRow("only Setlists") << QStringList{"Setlists"};
+    QTest::newRow("everything") << everything;
+}
+
+// The device side is filled as a whole read leaves it; each part goes over only when ticked.
+void TestMainWindowDataViews::transferToComputer()
+{
+    QFETCH(QStringList, ticked);
+
+    setComputerSetlists(numberedSetlists(QStringLiteral("C"), 2));
+    nameComputerPads(QStringLiteral("C"));
+    ConfigParams computerConfig;
+    computerConfig.displayMode = 1;
+    computerConfig.brightness = 3;
+    window->virtualKestil->transferConfiguration(computerConfig);
+
+    window->kestil->state = Kestil::SPARE;
+    window->kestilData->firmwareVersion = MainWindow::lastIncompatibleFirmware + 1;
+    QList<pad> devicePads = window->virtualKestilData->pads;
+    for (int i = 0; i < devicePads.size(); ++i)
+        devicePads[i].name = QStringLiteral("D%1").arg(i);
+    window->kestilData->pads = devicePads;
+    window->kestilData->config.displayMode = 4;
+    window->kestilData->config.theme = 1;
+    window->kestilData->config.brightness = 8;
+    window->kestilData->config.mode = 2;
+    window->kestilData->config.midiIn = true;
+    deviceReads(numberedSetlists(QStringLiteral("D"), 3));
+    window->kestil->configRead = true;
+    window->kestil->padsRead = true;
+    window->kestil->setlistsRead = true;
+    emit window->kestil->configurationChange();
+
+    const QStringList computerSetlists = describe(window->virtualKestilData->setlists);
+    const QStringList computerPads = padNames(window->virtualKestilData->pads);
+    const QString computerParams = describe(window->virtualKestilData->config);
+    const QStringList deviceSetlists = describe(window->kestilData->setlists);
+    const QStringList devicePadNames = padNames(window->kestilData->pads);
+    const QString deviceParams = describe(window->kestilData->config);
+    QVERIFY(computerSetlists != deviceSetlists && computerPads != devicePadNames &&
+            computerParams != deviceParams);
+
+    ui->push_switchToKestil->click();
+    QVERIFY(ui->push_transfer->isEnabled());
+    DialogDriver<QDialog> driver([&](QDialog &dialog) {
+        for (QCheckBox *check : dialog.findChildren<QCheckBox *>()) {
+            if (ticked.contains(check->text()))
+                continue;
+            check->setFocus();
+            QTest::keyClick(check, Qt::Key_Space);
+        }
+        pressButton(dialog, QStringLiteral("OK"));
+    });
+    QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
+    QCOMPARE(driver.opened, 1);
+
+    const KestilData *computer = window->virtualKestilData;
+    QCOMPARE(describe(computer->setlists),
+             ticked.contains("Setlists") ? deviceSetlists : computerSetlists);
+    QCOMPARE(padNames(computer->pads), ticked.contains("Pads") ? devicePadNames : computerPads);
+    QCOMPARE(describe(computer->config), ticked.contains("Config") ? deviceParams : computerParams);
+    // The device side is only read.
+    QCOMPARE(describe(window->kestilData->setlists), deviceSetlists);
+    QCOMPARE(padNames(window->kestilData->pads), devicePadNames);
+
+    // What came over is held by the device as well: closing asks only about the rest.
+    QStringList unsaved;
+    const char *const parts[][2] = {
+        {"Setlists", "setlists"}, {"Pads", "pads"}, {"Config", "configuration"}};
+    for (const auto &part : parts) {
+        if (!ticked.contains(QLatin1String(part[0])))
+            unsaved << QLatin1String(part[1]);
+    }
+    fixture->boxAnswers << QMessageBox::No;
+    QCOMPARE(window->close(), unsaved.isEmpty());
+    if (!unsaved.isEmpty()) {
+        QCOMPARE(fixture->boxTitles(), QStringList{"Unsaved changes"});
+        QVERIFY2(fixture->boxes.first().text.startsWith(
+                     QStringLiteral("<p align='center'>The %1 on the computer side changed")
+                         .arg(unsaved.join(QStringLiteral(" and ")))),
+                 qPrintable(fixture->boxes.first().text));
+        fixture->boxes.clear();
+    }
+    fixture->boxAnswers.clear();
 }
 
 QTEST_MAIN(TestMainWindowDataViews)

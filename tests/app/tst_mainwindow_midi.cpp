@@ -32,6 +32,11 @@ constexpr int settleMs = 150;
 
 const QString transferTitle = QStringLiteral("Select information to transfer");
 const QString interruptedTitle = QStringLiteral("Transfer incomplete");
+const QString notTransferredTitle = QStringLiteral("Not transferred");
+const QStringList everyPart{"Setlists", "Pads", "Config"};
+
+// Where the device stands when the transfer question is answered.
+enum class DeviceAtAnswer { ReadInFull, Unplugged, PadsNotRead, SetlistReadRunning };
 
 QString seedPath()
 {
@@ -139,7 +144,22 @@ Held heldBy(const KestilSimState &state)
     return {describe(state.setlists), describe(state.padList()), describe(state.parameters)};
 }
 
+// The device's reply to this request is held back: a setlist read stays under way.
+const QByteArray firstSetlistRequest("\xF0\x41\x32"
+                                     "0<\xF7");
+
+// Commands that write to the device.
+bool isWrite(int command)
+{
+    return (command >= Kestil::EVENT_SET_SETLIST_ERASE_ALL &&
+            command <= Kestil::EVENT_SET_SETLIST_SAVE) ||
+           command == Kestil::EVENT_SET_PARAMETERS || command == Kestil::EVENT_SET_BUTTON ||
+           command == Kestil::EVENT_SET_BUTTON_SAVE;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(DeviceAtAnswer)
 
 class TestMainWindowMidi : public QObject
 {
@@ -154,6 +174,8 @@ private slots:
     void transfer_data();
     void transfer();
     void transferCutOffByUnplugging();
+    void transferCheckedOnAnswer_data();
+    void transferCheckedOnAnswer();
     void wholeUpdate_data();
     void wholeUpdate();
 
@@ -415,6 +437,121 @@ void TestMainWindowMidi::transferCutOffByUnplugging()
     QCOMPARE(tabTexts(ui->tabWidget_setlist), QStringList{"Friday gig"});
     // Told once.
     QCOMPARE(fixture->boxes.size(), 1);
+}
+
+void TestMainWindowMidi::transferCheckedOnAnswer_data()
+{
+    QTest::addColumn<bool>("toDevice");
+    QTest::addColumn<DeviceAtAnswer>("device");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<QString>("told"); // the text of the box; none when empty
+
+    const QString notConnected = QStringLiteral(
+        "<p align='center'>Setlists: the Kestil is not connected.<br>Pads: the Kestil is not "
+        "connected.<br>Config: the Kestil is not connected.</p>");
+    const QString padsBeingRead = QStringLiteral(
+        "<p align='center'>Pads: still being read from the Kestil, try again in a moment.</p>");
+    QTest::newRow("unplugged while the question is open")
+        << false << DeviceAtAnswer::Unplugged << everyPart << QStringList() << notConnected;
+    QTest::newRow("unplugged while the question is open: nothing queued for the device")
+        << true << DeviceAtAnswer::Unplugged << everyPart << QStringList() << notConnected;
+    QTest::newRow("pads not read yet") << false << DeviceAtAnswer::PadsNotRead
+                                       << QStringList{"Pads"} << QStringList() << padsBeingRead;
+    QTest::newRow("pads not read yet: the setlists and the configuration copied")
+        << false << DeviceAtAnswer::PadsNotRead << everyPart << QStringList{"Setlists", "Config"}
+        << padsBeingRead;
+    QTest::newRow("a setlist read still running")
+        << false << DeviceAtAnswer::SetlistReadRunning << QStringList{"Setlists"} << QStringList()
+        << QStringLiteral("<p align='center'>Setlists: still being read from the Kestil, try "
+                          "again in a moment.</p>");
+    QTest::newRow("normal") << false << DeviceAtAnswer::ReadInFull << everyPart << everyPart
+                            << QString();
+}
+
+// The question stays open as long as the user likes: what it copies is judged when it is
+// answered, against what the device holds then.
+void TestMainWindowMidi::transferCheckedOnAnswer()
+{
+    QFETCH(bool, toDevice);
+    QFETCH(DeviceAtAnswer, device);
+    QFETCH(QStringList, ticked);
+    QFETCH(QStringList, copied);
+    QFETCH(QString, told);
+
+    startDevice();
+    openWindow();
+    switch (device) {
+    case DeviceAtAnswer::ReadInFull:
+    case DeviceAtAnswer::Unplugged:
+        readDeviceData();
+        break;
+    case DeviceAtAnswer::PadsNotRead:
+        sim->device().dataAvailable = 4;
+        QTRY_VERIFY_WITH_TIMEOUT(!window->kestilData->setlists.isEmpty(), conversationMs);
+        waitIdle();
+        break;
+    case DeviceAtAnswer::SetlistReadRunning:
+        sim->holdRepliesTo = firstSetlistRequest;
+        sim->device().dataAvailable = 4;
+        QTRY_VERIFY_WITH_TIMEOUT(sim->receivedMessages().contains(firstSetlistRequest),
+                                 conversationMs);
+        break;
+    }
+    fillComputerSide();
+    ui->push_setlists->click();
+    if (!toDevice)
+        ui->push_switchToKestil->click();
+    QVERIFY(ui->push_transfer->isEnabled());
+    const Held computer = heldBy(window->virtualKestilData);
+    const Held deviceHeld = heldBy(window->kestilData);
+    // A copy shows in every part.
+    QVERIFY(!(computer.setlists == deviceHeld.setlists) && !(computer.pads == deviceHeld.pads) &&
+            !(computer.config == deviceHeld.config));
+
+    KestilSim *unplugged = sim.get();
+    DialogDriver<QDialog> driver([&](QDialog &dialog) {
+        for (const QString &part : everyPart) {
+            if (ticked.contains(part))
+                continue;
+            auto *check = dialogButton<QCheckBox>(dialog, part);
+            QVERIFY(check);
+            check->setFocus();
+            QTest::keyClick(check, Qt::Key_Space);
+        }
+        if (device == DeviceAtAnswer::Unplugged) {
+            unplugged->stop();
+            QVERIFY(QTest::qWaitFor([&] { return window->kestil->state == Kestil::DISCONNECTED; },
+                                    connectMs));
+        }
+        pressButton(dialog, QStringLiteral("OK"));
+    });
+    QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
+    QCOMPARE(driver.opened, 1);
+    QVERIFY(!driver.timedOut);
+
+    if (toDevice) {
+        for (const QByteArray &command : window->kestil->commandQueue)
+            QVERIFY2(!isWrite(quint8(command.at(0))), command.toHex(' ').constData());
+        QVERIFY(window->kestil->unacknowledgedSaves.isEmpty());
+    } else {
+        Held expected = computer;
+        if (copied.contains("Setlists"))
+            expected.setlists = deviceHeld.setlists;
+        if (copied.contains("Pads"))
+            expected.pads = deviceHeld.pads;
+        if (copied.contains("Config"))
+            expected.config = deviceHeld.config;
+        QCOMPARE(heldBy(window->virtualKestilData), expected);
+    }
+
+    if (told.isEmpty()) {
+        QCOMPARE(fixture->boxTitles(), QStringList());
+    } else {
+        QCOMPARE(fixture->boxTitles(), QStringList{notTransferredTitle});
+        QCOMPARE(fixture->boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(fixture->boxes.first().text, told);
+    }
 }
 
 void TestMainWindowMidi::wholeUpdate_data()

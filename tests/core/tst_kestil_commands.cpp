@@ -4,6 +4,7 @@
 #include "jackfixture.h"
 #include "kestil.h"
 #include "kestilsimstate.h"
+#include "midimanager.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +96,20 @@ enum PumpSituation {
     DisconnectWhileAwaitingReply,
 };
 
+// What happens to the device-side object before its read flags are looked at.
+enum ReadHistory {
+    ConfigurationReplied,
+    EveryButtonReplied,
+    FortyButtonsReplied,
+    EverySetlistReplied,
+    FirstOfTwoSetlistsReplied,
+    NoSetlistOnDevice,
+    AllReadThenSetlistsAgain,
+    AllReadThenPadsAgain,
+    AllReadThenUnplugged,
+    AllReadThenConnectedAgain,
+};
+
 // Long enough for twenty ticks of a pump that never sleeps.
 constexpr int pumpWatchMs = 100;
 
@@ -102,6 +117,7 @@ constexpr int pumpWatchMs = 100;
 
 Q_DECLARE_METATYPE(StaleReplyMoment)
 Q_DECLARE_METATYPE(PumpSituation)
+Q_DECLARE_METATYPE(ReadHistory)
 
 class TestKestilCommands : public QObject
 {
@@ -124,6 +140,8 @@ private slots:
     void setlistNameLoggedAsIs();
     void setlistCountZeroEmptiesList();
     void timeoutEndsReads();
+    void readInFull_data();
+    void readInFull();
     void droppedQueueCutsTransfer_data();
     void droppedQueueCutsTransfer();
     void testReports_data();
@@ -416,6 +434,125 @@ void TestKestilCommands::timeoutEndsReads()
     // A write after the lost reply is followed by its read again.
     k.transferConfiguration(ConfigParams{});
     QCOMPARE(commandsOf(k.commandQueue), (QList<int>{55, 59, 57, 61, 60, 56}));
+}
+
+namespace {
+
+// Each read answers the command in flight, so the next read's commands find the queue free.
+void readConfiguration(Kestil &k)
+{
+    k.retrieveConfiguration();
+    for (const QByteArray &reply : {QByteArray("600<"), QByteArray("1<"), QByteArray("1<"),
+                                    QByteArray("1<"), QByteArray("1<0<5<3<1<")}) {
+        k.sendNextCommand();
+        feed(k, k.lastCommand, reply);
+    }
+}
+
+void readButtons(Kestil &k, int buttons)
+{
+    k.retrievePads();
+    k.sendNextCommand();
+    feed(k, Kestil::EVENT_GET_BUTTON_NUMBER, QByteArray::number(buttons) + "<");
+    for (int b = 0; b < buttons; ++b) {
+        k.sendNextCommand();
+        feed(k, Kestil::EVENT_GET_BUTTON, buttonReply(b));
+    }
+}
+
+// A read of count setlists, of which only the first replied ones arrive.
+void readSetlists(Kestil &k, int count, int replied)
+{
+    k.retrieveSetlists();
+    k.sendNextCommand();
+    feed(k, Kestil::EVENT_GET_SETLIST_NUMBER, QByteArray::number(count) + "<");
+    for (int s = 0; s < replied; ++s) {
+        k.sendNextCommand();
+        feed(k, Kestil::EVENT_GET_SETLISTS);
+        feed(k, Kestil::EVENT_GET_SETLIST_NAME, "0<Gig<");
+        feed(k, Kestil::EVENT_GET_SETLIST_EOT);
+    }
+}
+
+} // namespace
+
+void TestKestilCommands::readInFull_data()
+{
+    QTest::addColumn<ReadHistory>("history");
+    QTest::addColumn<bool>("configRead");
+    QTest::addColumn<bool>("padsRead");
+    QTest::addColumn<bool>("setlistsRead");
+
+    QTest::newRow("the parameters reply ends the configuration read")
+        << ConfigurationReplied << true << false << false;
+    QTest::newRow("180 buttons: all 80 pads") << EveryButtonReplied << false << true << false;
+    QTest::newRow("40 buttons: not every pad") << FortyButtonsReplied << false << false << false;
+    QTest::newRow("the last setlist ends the setlist read")
+        << EverySetlistReplied << false << false << true;
+    QTest::newRow("the first of two setlists: still reading")
+        << FirstOfTwoSetlistsReplied << false << false << false;
+    QTest::newRow("a device without setlists holds them all")
+        << NoSetlistOnDevice << false << false << true;
+    QTest::newRow("a new setlist read starts over")
+        << AllReadThenSetlistsAgain << true << true << false;
+    QTest::newRow("a new pad read starts over") << AllReadThenPadsAgain << true << false << true;
+    QTest::newRow("unplugged: nothing counts") << AllReadThenUnplugged << false << false << false;
+    QTest::newRow("connected again: nothing counts yet")
+        << AllReadThenConnectedAgain << false << false << false;
+}
+
+void TestKestilCommands::readInFull()
+{
+    QFETCH(ReadHistory, history);
+    QFETCH(bool, configRead);
+    QFETCH(bool, padsRead);
+    QFETCH(bool, setlistsRead);
+
+    const int everyButton = KestilSimState::buttonCount;
+    Kestil k(false, 0);
+    switch (history) {
+    case ConfigurationReplied:
+        readConfiguration(k);
+        break;
+    case EveryButtonReplied:
+        readButtons(k, everyButton);
+        break;
+    case FortyButtonsReplied:
+        readButtons(k, 40);
+        break;
+    case EverySetlistReplied:
+        readSetlists(k, 2, 2);
+        break;
+    case FirstOfTwoSetlistsReplied:
+        readSetlists(k, 2, 1);
+        break;
+    case NoSetlistOnDevice:
+        readSetlists(k, 0, 0);
+        break;
+    case AllReadThenSetlistsAgain:
+    case AllReadThenPadsAgain:
+    case AllReadThenUnplugged:
+    case AllReadThenConnectedAgain:
+        readConfiguration(k);
+        readButtons(k, everyButton);
+        readSetlists(k, 1, 1);
+        QVERIFY(k.configRead && k.padsRead && k.setlistsRead);
+        break;
+    }
+    if (history == AllReadThenSetlistsAgain)
+        k.retrieveSetlists();
+    if (history == AllReadThenPadsAgain)
+        k.retrievePads();
+    if (history == AllReadThenUnplugged)
+        k.onMidiConnectionStatusChanged(); // the link reports no device (status 2)
+    if (history == AllReadThenConnectedAgain) {
+        k.midiManager->connectionStatus = 0;
+        k.onMidiConnectionStatusChanged();
+    }
+
+    QCOMPARE(k.configRead, configRead);
+    QCOMPARE(k.padsRead, padsRead);
+    QCOMPARE(k.setlistsRead, setlistsRead);
 }
 
 enum class Queued { Parameters, Pads, OneSetlist, ReadOnly };
