@@ -196,6 +196,7 @@ private slots:
     void importParts();
     void importSetlists_data();
     void importSetlists();
+    void importAppendOntoSavedSetlists();
     void importSizeLimit_data();
     void importSizeLimit();
     void importTrackCuts_data();
@@ -527,28 +528,32 @@ void TestMainWindowFiles::importSetlists_data()
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QStringList>("result");
     QTest::addColumn<QString>("leftOut"); // the names the user is told of; empty: no box
+    // Closing then asks about the setlists: an Append leaves the setlists that were here as
+    // unsaved as they were (those of each row never were), a Replace makes them the file's.
+    QTest::addColumn<bool>("unsavedAfter");
 
     QTest::newRow("Append 7 + 2 chosen")
         << 7 << 5 << QList<int>{1, 2, 4} << "Append"
-        << namesOf(numbered("E", 7)) + QStringList{"F1", "F4"} << QString();
+        << namesOf(numbered("E", 7)) + QStringList{"F1", "F4"} << QString() << true;
     QTest::newRow("Append 7 + 5 gives ten and names two")
         << 7 << 5 << QList<int>() << "Append"
-        << namesOf(numbered("E", 7)) + QStringList{"F1", "F2", "F3"} << "F4, F5";
+        << namesOf(numbered("E", 7)) + QStringList{"F1", "F2", "F3"} << "F4, F5" << true;
     QTest::newRow("Append onto ten existing keeps all ten")
-        << 10 << 3 << QList<int>() << "Append" << namesOf(numbered("E", 10)) << "F1, F2, F3";
+        << 10 << 3 << QList<int>() << "Append" << namesOf(numbered("E", 10)) << "F1, F2, F3"
+        << true;
     QTest::newRow("Replace 5") << 7 << 5 << QList<int>() << "Replace" << namesOf(numbered("F", 5))
-                               << QString();
+                               << QString() << false;
     QTest::newRow("Replace with ten gives ten")
-        << 7 << 10 << QList<int>() << "Replace" << namesOf(numbered("F", 10)) << QString();
+        << 7 << 10 << QList<int>() << "Replace" << namesOf(numbered("F", 10)) << QString() << false;
     QTest::newRow("Replace with none ticked leaves none")
-        << 7 << 5 << range(5) << "Replace" << QStringList() << QString();
+        << 7 << 5 << range(5) << "Replace" << QStringList() << QString() << false;
     QTest::newRow("Return appends")
         << 5 << 3 << QList<int>() << "return"
-        << namesOf(numbered("E", 5)) + namesOf(numbered("F", 3)) << QString();
+        << namesOf(numbered("E", 5)) + namesOf(numbered("F", 3)) << QString() << true;
     QTest::newRow("Escape keeps all")
-        << 7 << 5 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString();
+        << 7 << 5 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString() << true;
     QTest::newRow("closing keeps all")
-        << 7 << 5 << QList<int>{0} << "close" << namesOf(numbered("E", 7)) << QString();
+        << 7 << 5 << QList<int>{0} << "close" << namesOf(numbered("E", 7)) << QString() << true;
 }
 
 void TestMainWindowFiles::importSetlists()
@@ -559,6 +564,7 @@ void TestMainWindowFiles::importSetlists()
     QFETCH(QString, ending);
     QFETCH(QStringList, result);
     QFETCH(QString, leftOut);
+    QFETCH(bool, unsavedAfter);
 
     setComputerSetlists(numbered("E", existing));
     const quint32 brightness = window->virtualKestilData->config.brightness;
@@ -599,6 +605,27 @@ void TestMainWindowFiles::importSetlists()
     // Pads and configuration were not chosen.
     QCOMPARE(window->virtualKestilData->config.brightness, brightness);
     QCOMPARE(window->virtualKestilData->pads.first().name, firstPad);
+    QCOMPARE(window->unsavedComputerParts().contains("setlists"), unsavedAfter);
+}
+
+// Setlists kept in a file before the import stay kept after an Append: only the file's own
+// setlists were added to them.
+void TestMainWindowFiles::importAppendOntoSavedSetlists()
+{
+    setComputerSetlists(numbered("E", 3));
+    window->markComputerSideSaved(true, false, false);
+    writeAll(file("in.anc"),
+             exchangeFile(numbered("F", 2), namedPads("imp", 80), configObject(1, 1, 5, 0, 0)));
+    fixture->fileAnswers << file("in.anc");
+    QList<Seen> seen;
+    ModalDialogDriver driver;
+    driver.then(answer(&seen, {1, 2}, "OK"));
+    driver.then(answer(&seen, {}, "Append"));
+    ui->push_import->click();
+
+    QCOMPARE(namesOf(window->virtualKestilData->setlists),
+             namesOf(numbered("E", 3)) + namesOf(numbered("F", 2)));
+    QCOMPARE(window->unsavedComputerParts(), QStringList());
 }
 
 void TestMainWindowFiles::importSizeLimit_data()

@@ -425,6 +425,8 @@ void TestMainWindowMidi::transferCutOffByUnplugging()
                             "again.</p>"));
     QVERIFY(!sim->isRunning());
     QCOMPARE(heldBy(sim->device().state), device);
+    // The device did not take what was sent: the computer side is again its only copy.
+    QCOMPARE(window->unsavedComputerParts(), (QStringList{"setlists", "pads", "configuration"}));
 
     // Plugged back in: the device view shows what the device kept.
     QString error;
