@@ -434,7 +434,8 @@ void Kestil::transferSetlist(QList<setlist> setlists)
         emit setlistListChange();
         return;
     }
-    if (cleaned.size() > maxDeviceSetlists - 1)
+    // Ten is what the device holds: only an eleventh and later are not sent.
+    if (cleaned.size() > maxDeviceSetlists)
         qWarning("Limiting number of setlist transferred to Kestil");
 
     constructAndSendCommand(EVENT_SET_SETLIST_ERASE_ALL);

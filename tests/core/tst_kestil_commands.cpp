@@ -669,7 +669,7 @@ void TestKestilCommands::transferSetlistLimits_data()
     QTest::addColumn<bool>("warned");
     QTest::addColumn<int>("sent");
     QTest::newRow("eleven") << 11 << true << 10;
-    QTest::newRow("ten") << 10 << true << 10;
+    QTest::newRow("ten: all sent, no warning") << 10 << false << 10;
     QTest::newRow("nine") << 9 << false << 9;
     QTest::newRow("none") << 0 << false << 0;
 }
