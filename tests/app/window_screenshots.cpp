@@ -1,9 +1,10 @@
 // Renders every page of the real main window to PNG files, for a person to look at. With
 // --device it first waits for a Kestil (the simulator of make demo) and shows its data; without,
 // the computer side holds the simulator's seed and a second setlist, and the Update page is
-// shown in the middle of a flash.
+// shown in the middle of a flash, and the window's message boxes follow, each as it pops up.
 // Run through make_screenshots.sh; not a test that passes or fails.
 #include "choicedialog.h"
+#include "filemanager.h"
 #include "kestil.h"
 #include "kestilsimstate.h"
 #include "mainwindow.h"
@@ -18,13 +19,18 @@
 #include <QDropEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <cstdio>
 
@@ -32,6 +38,10 @@ namespace {
 constexpr int connectWaitMs = 20000;
 constexpr int flashWritten = 1024;
 constexpr int flashTotal = 4096;
+constexpr int answerWaitMs = 5000;
+constexpr int pollMs = 20;
+// More tracks than a setlist keeps.
+constexpr int longSetlistTracks = 130;
 
 bool save(QWidget *widget, const QDir &out, const QString &name)
 {
@@ -202,20 +212,182 @@ QString writePackage(const QTemporaryDir &folder, int version)
     return path;
 }
 
-// Grabs the next modal dialog the window opens, then closes it.
-void grabNextDialog(const QDir &out, const QString &name, bool *ok)
+// What the script does with a modal dialog the window opens: saves it to file first when one is
+// named, then accepts it or leaves it as a user pressing Escape would. A title, when given, must
+// be the dialog's.
+struct Answer
 {
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, out, name, ok] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        *ok &= save(dialog, out, name);
+    QString file;
+    bool accept = false;
+    QString title;
+};
+
+Answer accepting()
+{
+    return {QString(), true, QString()};
+}
+
+Answer saving(const QString &file, const QString &title = QString())
+{
+    return {file, false, title};
+}
+
+void closeDialog(QDialog *dialog, bool accept)
+{
+    if (accept) {
+        dialog->accept();
+        return;
+    }
+    // A message box's caller reads the button pressed: Escape presses its escape button, and a
+    // box without one is left by its default button.
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        if (box->isVisible() && box->defaultButton())
+            box->defaultButton()->click();
+    }
+    if (dialog->isVisible())
         dialog->reject();
+}
+
+// Runs the action while answering, in order, the modal dialogs it opens. A dialog that does not
+// come within answerWaitMs fails, and so does one that was not expected: it is closed, so the
+// script never hangs on it.
+bool answerDialogs(const QDir &out, QList<Answer> answers, const std::function<void()> &action)
+{
+    bool ok = true;
+    QPointer<QWidget> answered;
+    QDeadlineTimer deadline(answerWaitMs);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == answered)
+            return;
+        answered = modal;
+        deadline.setRemainingTime(answerWaitMs);
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        const bool expected =
+            dialog && !answers.isEmpty() &&
+            (answers.first().title.isEmpty() || answers.first().title == dialog->windowTitle());
+        if (!expected) {
+            std::printf("FAILED unexpected dialog \"%s\"\n", qPrintable(modal->windowTitle()));
+            ok = false;
+            if (dialog)
+                closeDialog(dialog, false);
+            else
+                modal->close();
+            return;
+        }
+        const Answer answer = answers.takeFirst();
+        if (!answer.file.isEmpty())
+            ok &= save(dialog, out, answer.file);
+        closeDialog(dialog, answer.accept);
     });
-    poll->start(20);
+    poll.start(pollMs);
+    action();
+    while (!answers.isEmpty() && !deadline.hasExpired())
+        QTest::qWait(pollMs);
+    poll.stop();
+    for (const Answer &answer : std::as_const(answers)) {
+        std::printf("FAILED no dialog came%s%s\n", answer.file.isEmpty() ? "" : " for ",
+                    qPrintable(out.filePath(answer.file)));
+        ok = false;
+    }
+    return ok;
+}
+
+// An exchange file of ten setlists, one of them longer than a setlist keeps.
+QByteArray overflowingExchangeFile()
+{
+    const char *const names[] = {"SUMMER TOUR", "WEDDINGS",  "JAZZ NIGHT", "ACOUSTIC", "CLUB SET",
+                                 "FESTIVAL",    "REHEARSAL", "COVERS",     "B-SIDES",  "ENCORES"};
+    QList<setlist> setlists;
+    for (const char *name : names) {
+        setlist list;
+        list.type = KestilData::MODE_ABLETON;
+        list.name = QString::fromLatin1(name);
+        const int tracks = list.name == QLatin1String("FESTIVAL") ? longSetlistTracks : 8;
+        for (int i = 0; i < tracks; ++i) {
+            track t;
+            t.name = QStringLiteral("SONG %1").arg(i + 1);
+            t.bpm = QString::number(90 + i % 60);
+            t.key = QStringLiteral("Am");
+            t.length = QString::number(180 + i % 120);
+            t.note = quint8(i % 128);
+            list.tracks.append(t);
+        }
+        setlists.append(list);
+    }
+    const QJsonObject root{
+        {QStringLiteral("setlists"), FileManager::formatSetlistToJSON(setlists)}};
+    return QJsonDocument(root).toJson();
+}
+
+// The window's own message boxes, each reached as a user reaches it where that is cheap. Closing
+// comes last: it is the one step that could end the window.
+bool saveMessageBoxes(MainWindow &window, const QDir &out, const QString &prefix)
+{
+    const MainWindow::MessageBoxHook hook = std::exchange(window.messageBoxHook, nullptr);
+    const QString lastDirectory = window.lastDirectory;
+    QTemporaryDir folder;
+    QString chosen;
+    window.fileChooser = [&chosen](MainWindow::FileDialogKind, const QString &, const QString &,
+                                   const QString &) { return chosen; };
+    bool ok = true;
+
+    // Exported under a name that only the added suffix makes the name of a file already there.
+    window.ui->push_setlists->click();
+    chosen = folder.filePath(QStringLiteral("backup"));
+    ok &= writeFile(chosen + QStringLiteral(".anc"), QByteArrayLiteral("{}"));
+    ok &= answerDialogs(
+        out,
+        {accepting(), accepting(),
+         saving(prefix + QStringLiteral("box_replace.png"), QStringLiteral("Replace file?"))},
+        [&window] { window.ui->push_export->click(); });
+
+    chosen = folder.filePath(QStringLiteral("huge.anc"));
+    {
+        QFile huge(chosen);
+        ok &= huge.open(QIODevice::WriteOnly) && huge.resize(FileManager::maxExchangeFileSize + 1);
+    }
+    ok &= answerDialogs(
+        out,
+        {saving(prefix + QStringLiteral("box_too_large.png"), QStringLiteral("File too large"))},
+        [&window] { window.ui->push_import->click(); });
+
+    // Appended to the setlists already here, the file's last ones find no room.
+    chosen = folder.filePath(QStringLiteral("tour.anc"));
+    ok &= writeFile(chosen, overflowingExchangeFile());
+    ok &= answerDialogs(
+        out,
+        {accepting(), accepting(),
+         saving(prefix + QStringLiteral("box_left_out.png"), QStringLiteral("Setlists left out"))},
+        [&window] { window.ui->push_import->click(); });
+
+    // The transfer question answered in the device view with no device there, as when the
+    // device goes while the question is open.
+    window.ui->push_switchToKestil->click();
+    ok &= answerDialogs(out,
+                        {accepting(), saving(prefix + QStringLiteral("box_not_transferred.png"),
+                                             QStringLiteral("Not transferred"))},
+                        [&window] { window.onClick_transfer(); });
+    window.ui->push_switchToComputer->click();
+
+    window.ui->push_configuration->click();
+    QSpinBox *brightness = window.ui->spinbox_brightness;
+    brightness->stepBy(brightness->value() < brightness->maximum() ? 1 : -1);
+    ok &= answerDialogs(
+        out,
+        {saving(prefix + QStringLiteral("box_unsaved.png"), QStringLiteral("Unsaved changes"))},
+        [&window] { window.close(); });
+    if (!window.isVisible()) {
+        std::printf("FAILED the window closed on leaving the unsaved changes box\n");
+        ok = false;
+    }
+
+    window.fileChooser = nullptr;
+    window.lastDirectory = lastDirectory;
+    window.messageBoxHook = hook;
+    return ok;
 }
 
 } // namespace
@@ -264,10 +436,10 @@ int main(int argc, char *argv[])
     }
     if (!device) {
         window.ui->push_setlists->click();
-        grabNextDialog(out, prefix + QStringLiteral("2_setlist_dialog.png"), &ok);
-        window.ui->push_updateSetlist->click();
-        grabNextDialog(out, prefix + QStringLiteral("2_transfer_dialog.png"), &ok);
-        window.onClick_transfer();
+        ok &= answerDialogs(out, {saving(prefix + QStringLiteral("2_setlist_dialog.png"))},
+                            [&window] { window.ui->push_updateSetlist->click(); });
+        ok &= answerDialogs(out, {saving(prefix + QStringLiteral("2_transfer_dialog.png"))},
+                            [&window] { window.onClick_transfer(); });
 
         // The Update page in the middle of a flash.
         QTemporaryDir folder;
@@ -291,5 +463,7 @@ int main(int argc, char *argv[])
     window.ui->mainwindow_tabwidget->setCurrentIndex(MainWindow::PAGE_HOME);
     window.updateUX();
     ok &= save(&window, out, prefix + QStringLiteral("0_home.png"));
+    if (!device)
+        ok &= saveMessageBoxes(window, out, prefix);
     return ok ? 0 : 1;
 }
