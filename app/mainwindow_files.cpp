@@ -50,8 +50,8 @@ const QString leftOutText =
                    "out:<br>%2</p>");
 const QString tracksLeftOutTitle = QStringLiteral("Tracks left out");
 const QString tracksLeftOutText =
-    QStringLiteral("<p align='center'>A setlist keeps no more than %1 tracks, a %2 setlist %3, so "
-                   "these lost their last tracks:<br>%4</p>");
+    QStringLiteral("<p align='center'>A setlist keeps no more than %1 tracks (%2: %3),<br>"
+                   "so these lost their last tracks:<br>%4</p>");
 
 constexpr qint64 bytesPerMegabyte = 1024 * 1024;
 constexpr qsizetype exchangePadCount = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;

@@ -740,7 +740,7 @@ void TestMainWindowFiles::importTrackCuts()
         QVERIFY2(text.contains("left out:<br>" + leftOut + "</p>"), qPrintable(text));
     QCOMPARE(text.contains("tracks"), !cut.isEmpty());
     if (!cut.isEmpty()) {
-        QVERIFY2(text.contains("no more than 120 tracks, a Logic setlist 20"), qPrintable(text));
+        QVERIFY2(text.contains("no more than 120 tracks (Logic: 20)"), qPrintable(text));
         QVERIFY2(text.contains("last tracks:<br>" + cut + "</p>"), qPrintable(text));
     }
 }
