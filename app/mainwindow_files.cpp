@@ -154,6 +154,7 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
     }
 
     QJsonObject setlistPart;
+    QList<setlist> chosen;
     if (setlists) {
         if (currentData->setlists.isEmpty()) {
             popMessageBox(QStringLiteral("No setlist"),
@@ -161,8 +162,7 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
                           QMessageBox::Warning, QMessageBox::Ok);
         } else {
             QStringList leftOut;
-            const QList<setlist> chosen =
-                selectSetlistDialog(currentData->setlists, false, leftOut);
+            chosen = selectSetlistDialog(currentData->setlists, false, leftOut);
             tellLeftOut(leftOut, {});
             if (chosen.isEmpty())
                 popMessageBox(QStringLiteral("No setlist to export"),
@@ -210,8 +210,7 @@ void MainWindow::exportAllInJson(bool setlists, bool pads, bool config)
         return;
     }
     // The setlists are kept only when the file holds every one of them.
-    const bool everySetlist =
-        setlistPart == FileManager::formatSetlistToJSON(currentData->setlists);
+    const bool everySetlist = chosen == currentData->setlists;
     if (currentData == virtualKestilData)
         markComputerSideSaved(setlists && everySetlist, pads, config);
 }
