@@ -6,7 +6,6 @@
 #include "windowfixture.h"
 
 #include <QDir>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,27 +54,27 @@ private slots:
     void demo();
 
 private:
+    // The demo starts a JACK server and clients named as those of every MIDI test, and the
+    // window below opens JACK clients too: all of it under the machine-wide lock.
+    JackFixture jack;
     std::unique_ptr<WindowFixture> fixture;
-    std::unique_ptr<QLockFile> machineLock;
 };
 
 void TestDemo::initTestCase()
 {
+    QString error;
+    QVERIFY2(jack.lockMachine(&error), qPrintable(error));
     // The settings home the script reads too; a window built once names the settings store.
     fixture = std::make_unique<WindowFixture>();
     fixture->make();
     fixture->destroy();
-    // The demo starts JACK clients named as those of every MIDI test.
-    machineLock = std::make_unique<QLockFile>(JackFixture::machineLockPath());
-    machineLock->setStaleLockTime(0);
-    QVERIFY(machineLock->lock());
 }
 
 void TestDemo::cleanupTestCase()
 {
     WindowFixture::settings().remove(MainWindow::revealNameSetting);
-    machineLock.reset();
     fixture.reset();
+    jack.stop();
 }
 
 void TestDemo::demo_data()

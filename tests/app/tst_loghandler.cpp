@@ -50,6 +50,8 @@ private slots:
 
 private:
     QProcessEnvironment childEnvironment() const;
+    // The program's, whose MIDI link finds no JACK (tests/support/nojack.cpp).
+    QProcessEnvironment programEnvironment() const;
     QProcess *startChild(const QStringList &steps,
                          QProcess::ProcessChannelMode mode = QProcess::ForwardedErrorChannel);
     bool runChild(const QStringList &steps, int expectedExitCode = 0);
@@ -90,6 +92,17 @@ QProcessEnvironment TestLogHandler::childEnvironment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir->path() + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("TMPDIR"), tmp);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+QProcessEnvironment TestLogHandler::programEnvironment() const
+{
+    QProcessEnvironment env = childEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(NOJACK_PATH));
+    // Under AddressSanitizer its runtime would have to come before the preloaded library.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
     return env;
 }
 
@@ -461,7 +474,7 @@ void TestLogHandler::messagesAtExit()
 void TestLogHandler::programLogsItsStart()
 {
     QProcess program;
-    program.setProcessEnvironment(childEnvironment());
+    program.setProcessEnvironment(programEnvironment());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(PROGRAM_PATH));
     QVERIFY(program.waitForStarted(waitMs));
@@ -488,7 +501,7 @@ void TestLogHandler::programRunsWithoutLogFolder()
     data = blocker(QStringLiteral("data-blocker"));
     QVERIFY(blockTempLogs());
     QProcess program;
-    program.setProcessEnvironment(childEnvironment());
+    program.setProcessEnvironment(programEnvironment());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(PROGRAM_PATH));
     QVERIFY(program.waitForStarted(waitMs));

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 constexpr int connectTimeoutMs = 30000;
 constexpr int conversationTimeoutMs = 30000;
@@ -32,8 +34,9 @@ private slots:
 private:
     void waitIdle() { QVERIFY(WindowFixture::waitDeviceIdle(window, conversationTimeoutMs)); }
 
+    // Declared first: the server outlives every client of the test.
     JackFixture jack;
-    KestilSim *sim = nullptr;
+    std::unique_ptr<KestilSim> sim;
     std::unique_ptr<WindowFixture> fixture;
     QTemporaryDir folder;
     MainWindow *window = nullptr;
@@ -45,7 +48,7 @@ void TestMainWindowDebugMidi::initTestCase()
     fixture = std::make_unique<WindowFixture>();
     QString error;
     QVERIFY2(jack.start(&error), qPrintable(error));
-    sim = new KestilSim(QStringLiteral("Kestil Spare"), this);
+    sim = std::make_unique<KestilSim>(QStringLiteral("Kestil Spare"));
     QVERIFY2(sim->device().state.loadFile(QStringLiteral(KESTIL_TEST_DATA_DIR) +
                                               QStringLiteral("/kestilsim/seed.json"),
                                           &error),
@@ -80,7 +83,8 @@ void TestMainWindowDebugMidi::initTestCase()
 void TestMainWindowDebugMidi::cleanupTestCase()
 {
     fixture->destroy();
-    sim->stop();
+    sim.reset();
+    jack.stop();
 }
 
 void TestMainWindowDebugMidi::serialAndDateCode_data()

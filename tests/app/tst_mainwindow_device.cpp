@@ -25,8 +25,9 @@ private slots:
     void sparePortsShowTheDevice();
 
 private:
-    std::unique_ptr<WindowFixture> fixture;
+    // Declared first: the server outlives every client of the test.
     JackFixture jack;
+    std::unique_ptr<WindowFixture> fixture;
 };
 
 void TestMainWindowDevice::initTestCase()

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 constexpr int connectTimeoutMs = 30000;
@@ -134,8 +136,9 @@ private:
         QTRY_VERIFY(ui->push_transfer->isEnabled());
     }
 
+    // Declared first: the server outlives every client of the test.
     JackFixture jack;
-    KestilSim *sim = nullptr;
+    std::unique_ptr<KestilSim> sim;
     std::unique_ptr<WindowFixture> fixture;
     QTemporaryDir folder;
     MainWindow *window = nullptr;
@@ -147,13 +150,14 @@ void TestMainWindowExchangeE2e::initTestCase()
     fixture = std::make_unique<WindowFixture>();
     QString error;
     QVERIFY2(jack.start(&error), qPrintable(error));
-    sim = new KestilSim(QStringLiteral("Kestil Spare"), this);
+    sim = std::make_unique<KestilSim>(QStringLiteral("Kestil Spare"));
 }
 
 void TestMainWindowExchangeE2e::cleanupTestCase()
 {
     fixture->destroy();
-    sim->stop();
+    sim.reset();
+    jack.stop();
 }
 
 void TestMainWindowExchangeE2e::exportThenImportOnAnotherDevice()

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 constexpr int connectTimeoutMs = 15000;
@@ -64,29 +66,30 @@ private:
     // Host commands the device received since the last clearEvents, pings left out.
     QList<QByteArray> hostFrames() const;
 
+    // Declared first: the server outlives every client of the test.
     JackFixture jack;
-    KestilSim *sim = nullptr;
-    Kestil *kestil = nullptr;
+    std::unique_ptr<KestilSim> sim;
+    std::unique_ptr<Kestil> kestil;
 };
 
 void TestKestilCommandsE2e::initTestCase()
 {
     QString error;
     QVERIFY2(jack.start(&error), qPrintable(error));
-    sim = new KestilSim(QStringLiteral("Kestil Spare"), this);
+    sim = std::make_unique<KestilSim>(QStringLiteral("Kestil Spare"));
     QVERIFY2(sim->device().state.loadFile(QStringLiteral(KESTIL_TEST_DATA_DIR) +
                                               QStringLiteral("/kestilsim/seed.json"),
                                           &error),
              qPrintable(error));
     QVERIFY2(sim->start(&error), qPrintable(error));
-    kestil = new Kestil(false, 0, this);
+    kestil = std::make_unique<Kestil>(false, 0);
 }
 
 void TestKestilCommandsE2e::cleanupTestCase()
 {
-    delete kestil;
-    kestil = nullptr;
-    sim->stop();
+    kestil.reset();
+    sim.reset();
+    jack.stop();
 }
 
 void TestKestilCommandsE2e::waitIdle()
@@ -108,7 +111,7 @@ QList<QByteArray> TestKestilCommandsE2e::hostFrames() const
 
 void TestKestilCommandsE2e::firstPingReadsConfiguration()
 {
-    QSignalSpy config(kestil, &Kestil::configurationChange);
+    QSignalSpy config(kestil.get(), &Kestil::configurationChange);
     QTRY_VERIFY_WITH_TIMEOUT(kestil->firmwareVersionReceived && !kestil->configReadPending,
                              connectTimeoutMs);
     waitIdle();
@@ -304,7 +307,7 @@ void TestKestilCommandsE2e::eightyPadsButtonNumbers()
     sim->clearEvents();
     const QList<pad> pads = kestil->data->defaultPads;
     QCOMPARE(pads.size(), 80);
-    QSignalSpy padsChanged(kestil, &Kestil::padListChange);
+    QSignalSpy padsChanged(kestil.get(), &Kestil::padListChange);
     kestil->transferPads(pads);
     QTRY_COMPARE_WITH_TIMEOUT(padsChanged.count(), 1, conversationTimeoutMs);
     waitIdle();
@@ -333,8 +336,8 @@ void TestKestilCommandsE2e::fullRead()
     KestilSimState &state = sim->device().state;
     state.fillExample(KestilSimState::maxSetlists, Kestil::maxTracksPerSetlist);
     QCOMPARE(state.buttons.size(), 180);
-    QSignalSpy padsChanged(kestil, &Kestil::padListChange);
-    QSignalSpy setlistsChanged(kestil, &Kestil::setlistListChange);
+    QSignalSpy padsChanged(kestil.get(), &Kestil::padListChange);
+    QSignalSpy setlistsChanged(kestil.get(), &Kestil::setlistListChange);
     // The device tells at the next ping that pads and setlists changed.
     sim->device().dataAvailable = 2 | 4;
 
@@ -383,8 +386,8 @@ void TestKestilCommandsE2e::writeThenReadBack()
     c.mode = 0;
     c.midiIn = false;
 
-    QSignalSpy padsChanged(kestil, &Kestil::padListChange);
-    QSignalSpy setlistsChanged(kestil, &Kestil::setlistListChange);
+    QSignalSpy padsChanged(kestil.get(), &Kestil::padListChange);
+    QSignalSpy setlistsChanged(kestil.get(), &Kestil::setlistListChange);
     QTest::ignoreMessage(QtWarningMsg, "Removed \"<\" from a text sent to the Kestil: \"Snare<2\"");
     kestil->transferPads(pads);
     kestil->transferSetlist(setlists);
@@ -418,14 +421,15 @@ void TestKestilCommandsE2e::lostReplyMidRead()
     // The device stays silent once, at the 21st button of the read that follows a write; by
     // then it also has new pads to report.
     bool dropped = false;
-    auto connection = connect(sim, &KestilSim::messageReceived, this, [&](const QByteArray &f) {
-        if (!dropped && f == frame("f0414232303cf7")) {
-            sim->device().dropReplies = 1;
-            sim->device().dataAvailable = 2;
-            dropped = true;
-        }
-    });
-    QSignalSpy padsChanged(kestil, &Kestil::padListChange);
+    auto connection =
+        connect(sim.get(), &KestilSim::messageReceived, this, [&](const QByteArray &f) {
+            if (!dropped && f == frame("f0414232303cf7")) {
+                sim->device().dropReplies = 1;
+                sim->device().dataAvailable = 2;
+                dropped = true;
+            }
+        });
+    QSignalSpy padsChanged(kestil.get(), &Kestil::padListChange);
     QTest::ignoreMessage(QtWarningMsg, "Timeout occurred, clearing command queue");
     kestil->transferPads(state.padList());
 
@@ -448,11 +452,12 @@ void TestKestilCommandsE2e::lateButtonReplyAfterNewRead()
     // starts awaits button 5.
     sim->holdRepliesTo = frame("f0414232303cf7");
     sim->releaseHeldOn = frame("f04142353cf7");
-    auto connection = connect(sim, &KestilSim::messageReceived, this, [&](const QByteArray &f) {
-        if (f == frame("f0414232303cf7"))
-            sim->device().dataAvailable = 2;
-    });
-    QSignalSpy padsChanged(kestil, &Kestil::padListChange);
+    auto connection =
+        connect(sim.get(), &KestilSim::messageReceived, this, [&](const QByteArray &f) {
+            if (f == frame("f0414232303cf7"))
+                sim->device().dataAvailable = 2;
+        });
+    QSignalSpy padsChanged(kestil.get(), &Kestil::padListChange);
     QTest::ignoreMessage(QtWarningMsg, "Timeout occurred, clearing command queue");
     QTest::ignoreMessage(QtWarningMsg, "Dropped a reply for button 20: no pad read awaits it");
     kestil->retrievePads();
@@ -477,7 +482,7 @@ void TestKestilCommandsE2e::testReports()
     waitIdle();
     kestil->data->testPadHits = {};
     kestil->data->testMidiIn = 0;
-    QSignalSpy changed(kestil, &Kestil::testParamChange);
+    QSignalSpy changed(kestil.get(), &Kestil::testParamChange);
     kestil->startTestMode();
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, conversationTimeoutMs);
     QVERIFY(sim->device().state.testModeRunning);

@@ -1,4 +1,5 @@
 #include "jackfixture.h"
+#include "jackclients.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -58,9 +59,8 @@ bool JackFixture::start(QString *error)
     // JACK names its client sockets after the client, not the server, so the same-named clients
     // of two servers interfere: one MIDI test process at a time on the whole machine, whichever
     // checkout it comes from. The lock goes with its process; only a dead holder counts as stale.
-    machineLock = std::make_unique<QLockFile>(machineLockPath());
-    machineLock->setStaleLockTime(0);
-    machineLock->lock();
+    if (!lockMachine(error))
+        return false;
 
     // JACK keeps a machine-wide table of a few servers, and a server that is killed keeps its
     // entry until a server of the same name starts again. Names therefore come from a small pool,
@@ -96,6 +96,15 @@ bool JackFixture::start(QString *error)
         }
         QThread::msleep(slotRetryMs);
     }
+}
+
+bool JackFixture::lockMachine(QString *error)
+{
+    machineLock = std::make_unique<QLockFile>(machineLockPath());
+    machineLock->setStaleLockTime(0);
+    machineLock->lock();
+    Q_UNUSED(error);
+    return true;
 }
 
 QString JackFixture::machineLockPath()
@@ -188,6 +197,15 @@ void JackFixture::stop()
 
 void JackFixture::stopServer()
 {
+    // The server removes JACK's machine-wide store as it exits. A client of this test still open
+    // then can crash or wedge the store for every JACK client on the machine, so a wrong order of
+    // teardown ends the test here, loudly, and the server dies by the kill that follows its test
+    // (no removal) instead of shutting down.
+    const int openClients = JackClients::openCount();
+    if (openClients > 0)
+        qFatal("%d JACK client(s) of this test are still open as its JACK server stops: close "
+               "the simulators, windows and Kestil objects before the JackFixture.",
+               openClients);
     if (jackd->state() != QProcess::NotRunning) {
         jackd->terminate();
         if (!jackd->waitForFinished(stopTimeoutMs)) {

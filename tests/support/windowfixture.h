@@ -39,7 +39,8 @@ public:
 
     WindowFixture()
     {
-        // A window without a device of its own must not find the JACK server of another test;
+        // A window without a device of its own must not find the JACK server of another test
+        // where it reaches JACK at all (tests without a device refuse every client, nojack.cpp);
         // a JackFixture started before or after this one names its own server.
         if (qEnvironmentVariableIsEmpty("JACK_DEFAULT_SERVER"))
             qputenv("JACK_DEFAULT_SERVER",
