@@ -17,7 +17,8 @@ shift || true
 build="$(cd "$build_arg" 2>/dev/null && pwd)" ||
   { echo "demo: no build folder $build_arg; build first (make build)" >&2; exit 1; }
 tests_bin="$build/tests/bin"
-for needed in "$build/bin/NivlenConfigurator" "$tests_bin/kestil-sim" "$tests_bin/CubeProgrammer"; do
+for needed in "$build/bin/NivlenConfigurator" "$tests_bin/kestil-sim" "$tests_bin/jack-store-check" \
+  "$tests_bin/CubeProgrammer"; do
   [ -e "$needed" ] || { echo "demo: $needed is missing; build first (make build)" >&2; exit 1; }
 done
 
@@ -92,6 +93,9 @@ cp "$build/bin/NivlenConfigurator" "$work/bin/"
 ln -s "$tests_bin/CubeProgrammer" "$work/bin/CubeProgrammer"
 
 if [ ! -e /dev/snd/seq ]; then
+  # JACK's machine-wide metadata store, once wedged, hangs every JACK client for ever: say so and
+  # how to clear it, rather than wait.
+  "$tests_bin/jack-store-check" || { echo "demo: not started" >&2; exit 1; }
   remove_server_leftovers
   jackd --no-realtime --sync --name "$server" -d dummy -r 48000 -p 128 >"$work/jackd.log" 2>&1 &
   pids+=($!)

@@ -1,5 +1,6 @@
 #include "jackfixture.h"
 #include "jackclients.h"
+#include "jackstore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -102,8 +103,22 @@ bool JackFixture::lockMachine(QString *error)
 {
     machineLock = std::make_unique<QLockFile>(machineLockPath());
     machineLock->setStaleLockTime(0);
-    machineLock->lock();
-    Q_UNUSED(error);
+    if (!machineLock->tryLock(0)) {
+        // A long wait must say what it waits for.
+        qint64 pid = 0;
+        QString host;
+        QString holder;
+        machineLock->getLockInfo(&pid, &host, &holder);
+        qInfo("Waiting for the machine-wide MIDI test lock %s, held by %s (pid %lld).",
+              qPrintable(machineLockPath()), qPrintable(holder), pid);
+        machineLock->lock();
+    }
+    // The check's client is a JACK client too: it runs under the lock, where no server of the
+    // tests exits under it.
+    if (!JackStore::check(error)) {
+        machineLock.reset();
+        return false;
+    }
     return true;
 }
 

@@ -24,14 +24,14 @@ public:
     JackFixture();
     ~JackFixture();
 
-    // Starts no server where the ALSA sequencer works. Otherwise takes the machine-wide MIDI lock
-    // and starts the server; false with the reason.
+    // Starts no server where the ALSA sequencer works. Otherwise takes the machine-wide MIDI lock,
+    // checks JACK's metadata store (jackstore.h) and starts the server; false with the reason.
     bool start(QString *error);
     // Stops the server and lets the lock go. Every JACK client of the test must be closed by
     // then: a test declares its JackFixture before its simulators, windows and Kestil objects.
     void stop();
-    // Only the machine-wide lock, for a test whose JACK server and clients are run by other
-    // means (the demo script); held until stop().
+    // Only the machine-wide lock and the store check, for a test whose JACK server and clients
+    // are run by other means (the demo script); held until stop().
     bool lockMachine(QString *error);
 
     bool usesJack() const { return jackd != nullptr; }
