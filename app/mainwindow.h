@@ -165,8 +165,8 @@ public:
     // mode, cancelled (when given) tells that the user neither appended nor replaced.
     QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode,
                                        QStringList &leftOut, bool *cancelled = nullptr);
-    // One box naming the setlists left out and those that lost tracks; nothing when both are
-    // empty.
+    // One box naming the setlists left out and those that lost tracks, the first thirty of each
+    // and how many more; nothing when both are empty.
     void tellLeftOut(const QStringList &setlists, const QStringList &cutSetlists);
     void exportAllInJson(bool setlists, bool pads, bool config);
 

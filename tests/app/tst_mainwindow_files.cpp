@@ -554,6 +554,24 @@ void TestMainWindowFiles::importSetlists_data()
         << 7 << 5 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString() << true;
     QTest::newRow("closing keeps all")
         << 7 << 5 << QList<int>{0} << "close" << namesOf(numbered("E", 7)) << QString() << true;
+    // The first ten of a file are offered; those after them are named whatever the choice.
+    QTest::newRow("Replace with eleven in the file names the eleventh")
+        << 7 << 11 << QList<int>() << "Replace" << namesOf(numbered("F", 10)) << "F11" << false;
+    QTest::newRow("Replace of some of twelve names the two past ten, not those unticked")
+        << 0 << 12 << QList<int>{0, 4} << "Replace"
+        << namesOf(numbered("F", 10)).mid(1, 3) + namesOf(numbered("F", 10)).mid(5) << "F11, F12"
+        << false;
+    QTest::newRow("Append 7 + twelve in the file names the nine in file order")
+        << 7 << 12 << QList<int>() << "Append"
+        << namesOf(numbered("E", 7)) + QStringList{"F1", "F2", "F3"}
+        << namesOf(numbered("F", 12)).mid(3).join(", ") << true;
+    QTest::newRow("Append of eleven onto none names the eleventh")
+        << 0 << 11 << QList<int>() << "Append" << namesOf(numbered("F", 10)) << "F11" << false;
+    QTest::newRow("Escape with twelve in the file tells nothing")
+        << 7 << 12 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString() << true;
+    QTest::newRow("forty-five in the file: thirty named, the others counted")
+        << 0 << 45 << QList<int>() << "Replace" << namesOf(numbered("F", 10))
+        << namesOf(numbered("F", 40)).mid(10).join(", ") + " and 5 more" << false;
 }
 
 void TestMainWindowFiles::importSetlists()
@@ -581,10 +599,11 @@ void TestMainWindowFiles::importSetlists()
     QCOMPARE(seen.size(), 2);
     const Seen &selection = seen.at(1);
     QCOMPARE(selection.title, QStringLiteral("Select setlist"));
-    QCOMPARE(selection.labels, namesOf(numbered("F", inFile)));
+    const int offered = qMin(inFile, int(Kestil::maxDeviceSetlists));
+    QCOMPARE(selection.labels, namesOf(numbered("F", offered)));
     QVERIFY(!selection.ticked.contains(false));
     QCOMPARE(selection.buttons, (QStringList{"Append", "Replace"}));
-    QCOMPARE(selection.size, QSize(300, 100 + 25 * inFile));
+    QCOMPARE(selection.size, QSize(300, 100 + 25 * offered));
     QVERIFY(!selection.closeButton);
 
     QCOMPARE(namesOf(window->virtualKestilData->setlists), result);
