@@ -115,11 +115,18 @@ QString MainWindow::saveTarget(const QString &chosen, const QString &suffix)
     if (chosen.isEmpty())
         return QString();
     const QString ending = QLatin1Char('.') + suffix;
-    // The file dialog asked about replacing the name it returned, never about the one a suffix
-    // added here makes.
-    if (QFileInfo(chosen).fileName().endsWith(ending, Qt::CaseInsensitive))
+    // A dot with nothing after it is no suffix the user chose: "gig." is saved as "gig.anc". A
+    // name of dots alone keeps them.
+    const QString name = QFileInfo(chosen).fileName();
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(name.size() - 1 - dots) == QLatin1Char('.'))
+        ++dots;
+    const QString base = dots < name.size() ? chosen.chopped(dots) : chosen;
+    // The file dialog asked about replacing the name it returned, never about the one made here.
+    const bool hasSuffix = base.endsWith(ending, Qt::CaseInsensitive);
+    if (hasSuffix && base == chosen)
         return chosen;
-    const QString path = chosen + ending;
+    const QString path = hasSuffix ? base : base + ending;
     const QFileInfo target(path);
     // A folder is never replaced: writing to it fails and says so.
     if (!target.exists() || target.isDir())

@@ -946,6 +946,15 @@ void TestMainWindowFiles::saveSuffix_data()
         row("name holding a dot gets the suffix, the file of that name stays")
             << "Live 2.0"
             << "Live 2.0" << 0 << "Live 2.0" + save.suffix;
+        // A dot with nothing after it is no suffix: the name is the one without it.
+        row("trailing dot: the suffix takes its place")
+            << QString() << save.name + "." << 0 << named;
+        row("trailing dot over an existing file: No keeps it")
+            << named << save.name + "." << int(QMessageBox::No) << QString();
+        row("trailing dot over an existing file: Yes replaces it")
+            << named << save.name + "." << int(QMessageBox::Yes) << named;
+        row("its suffix and a trailing dot over an existing file: asked too")
+            << named << named + "." << int(QMessageBox::No) << QString();
     }
 }
 
