@@ -1270,8 +1270,7 @@ void TestMainWindow::closeQuestionKeys()
     ModalDialogDriver driver;
     driver.then([&question, key](QDialog &dialog) {
         question = dialog.windowTitle();
-        QWidget *focus = dialog.focusWidget();
-        QTest::keyClick(focus ? focus : &dialog, Qt::Key(key));
+        pressKey(dialog, Qt::Key(key));
     });
     QVERIFY(!w->close());
 

@@ -64,7 +64,7 @@ ModalDialogDriver::Action answer(QList<Seen> *log, const QList<int> &toggle, con
         if (ending == QLatin1String("escape"))
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else if (ending == QLatin1String("return"))
-            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
+            pressKey(dialog, Qt::Key_Return);
         else if (ending == QLatin1String("close"))
             dialog.close();
         else
@@ -1041,8 +1041,7 @@ void TestMainWindowFiles::replaceQuestionKeys()
     driver.then(answer(&seen, {1}, "OK"));
     driver.then([&question, key](QDialog &dialog) {
         question = dialog.windowTitle();
-        QWidget *focus = dialog.focusWidget();
-        QTest::keyClick(focus ? focus : &dialog, Qt::Key(key));
+        pressKey(dialog, Qt::Key(key));
     });
     ui->push_export->click();
 

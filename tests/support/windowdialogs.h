@@ -83,3 +83,10 @@ inline void pressButton(QDialog &dialog, const QString &text)
     if (QAbstractButton *button = dialogButton(dialog, text))
         QTest::mouseClick(button, Qt::LeftButton);
 }
+
+// Presses the key where the dialog has its focus, as the user would.
+inline void pressKey(QDialog &dialog, Qt::Key key)
+{
+    QWidget *focus = dialog.focusWidget();
+    QTest::keyClick(focus ? focus : &dialog, key);
+}
