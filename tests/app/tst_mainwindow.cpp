@@ -139,6 +139,7 @@ private:
     void keep(Keeping how);
     void exportFile(Keeping how);
     void importFile(const QString &part);
+    void fillDevice();
     void takeFromDevice(const QStringList &parts);
 
     std::unique_ptr<WindowFixture> fixture;
@@ -1037,11 +1038,9 @@ void TestMainWindow::exportFile(Keeping how)
     Ui::MainWindow *ui = w->ui;
     ui->push_configuration->click();
     if (how == ExportFromDeviceView) {
-        setlist list;
-        list.name = QStringLiteral("ON DEVICE");
-        list.tracks.append(track());
-        w->kestilData->setlists = {list};
+        fillDevice();
         ui->push_switchToKestil->click();
+        QVERIFY(ui->push_export->isHidden());
     }
     const QString path = QDir(fixture->documentsFolder()).filePath(QStringLiteral("kept.anc"));
     QFile::remove(path);
@@ -1061,9 +1060,10 @@ void TestMainWindow::exportFile(Keeping how)
         pressButton(dialog, QStringLiteral("OK"));
     });
     if (how == ExportFromDeviceView) {
-        // The export button is hidden in the device view; its command, run there all the same,
-        // writes the device's data and keeps nothing of the computer side.
-        ui->push_export->click();
+        // The window offers no export in the device view; the command is run there all the
+        // same, for its own check that only an export of the computer side keeps it. Given all
+        // three parts, it opens the setlist selection alone.
+        w->exportAllInJson(true, true, true);
     } else {
         // Room for none of the file: the export fails while writing.
         std::optional<FileSizeLimit> fullDisk;
@@ -1072,16 +1072,30 @@ void TestMainWindow::exportFile(Keeping how)
         QTest::mouseClick(ui->push_export, Qt::LeftButton);
     }
     QVERIFY(fixture->fileAnswers.isEmpty());
-    // The setlist selection follows unless only the configuration goes.
-    QCOMPARE(driver.titles.size(), how == ExportConfigOnly ? 1 : 2);
+    // The setlist selection follows the choice of parts unless only the configuration goes.
+    QCOMPARE(driver.titles.size(), how == ExportConfigOnly || how == ExportFromDeviceView ? 1 : 2);
     if (how == ExportOnFullDisk) {
         QCOMPARE(fixture->boxTitles(), QStringList{"Fail writing the file"});
         QVERIFY(!QFileInfo::exists(path));
         fixture->boxes.clear();
-    } else {
-        QCOMPARE(fixture->boxTitles(), QStringList());
-        QVERIFY(QFileInfo::exists(path));
+        return;
     }
+    QCOMPARE(fixture->boxTitles(), QStringList());
+    QVERIFY(QFileInfo::exists(path));
+    if (how != ExportFromDeviceView)
+        return;
+    // The file holds what the device holds, none of the computer side.
+    const KestilData *device = w->kestilData;
+    QList<setlist> setlists;
+    QList<pad> pads;
+    ConfigParams config;
+    QVERIFY(FileManager::importSetlistInJSON(path, setlists));
+    QVERIFY(FileManager::importPadsInJSON(path, pads));
+    QVERIFY(FileManager::importConfigInJSON(path, config));
+    QCOMPARE(setlists, device->setlists);
+    QCOMPARE(pads.size(), device->pads.size());
+    QCOMPARE(pads.at(0).name, device->pads.at(0).name);
+    QCOMPARE(config, device->config);
 }
 
 // Imports one part of a file that differs from the computer side in all three; its setlists
@@ -1128,15 +1142,15 @@ void TestMainWindow::importFile(const QString &part)
              part == partLabels.at(2));
 }
 
-// The device's data is set as a whole read leaves it, and the chosen parts come over from its
-// view.
-void TestMainWindow::takeFromDevice(const QStringList &parts)
+// A device the window can exchange with, holding data that differs from the computer side in
+// all three parts, as a whole read leaves it.
+void TestMainWindow::fillDevice()
 {
-    Ui::MainWindow *ui = w->ui;
     setDevice(Kestil::SPARE, MainWindow::lastIncompatibleFirmware + 1);
     KestilData *device = w->kestilData;
     setlist list;
     list.name = QStringLiteral("ON DEVICE");
+    list.tracks.append(track());
     device->setlists = {list};
     device->pads = w->virtualKestilData->pads;
     for (pad &p : device->pads)
@@ -1146,6 +1160,13 @@ void TestMainWindow::takeFromDevice(const QStringList &parts)
     w->kestil->setlistsRead = true;
     w->kestil->padsRead = true;
     w->kestil->configRead = true;
+}
+
+// The chosen parts come over from the device's view.
+void TestMainWindow::takeFromDevice(const QStringList &parts)
+{
+    Ui::MainWindow *ui = w->ui;
+    fillDevice();
     ui->push_configuration->click();
     ui->push_switchToKestil->click();
     QVERIFY(ui->push_transfer->isEnabled());
@@ -1191,7 +1212,10 @@ void TestMainWindow::closeAsksBeforeLosingEdits_data()
         << QList<int>{AddSetlist, AddSetlist} << int(ExportFirstSetlistOnly) << no << "setlists";
     QTest::newRow("all three, then an export the disk had no room for: asked about all three")
         << everything << int(ExportOnFullDisk) << no << "setlists, pads and configuration";
-    QTest::newRow("all three, then the device's data exported from its view: asked about all three")
+    // No button or key exports from the device view: this row holds the export command's own
+    // check that only an export of the computer side keeps it.
+    QTest::newRow("all three, then the export command run in the device view, which offers no "
+                  "export: asked about all three")
         << everything << int(ExportFromDeviceView) << no << "setlists, pads and configuration";
     QTest::newRow("all three, then the file's setlists imported: asked about the rest")
         << everything << int(ImportSetlists) << no << "pads and configuration";
