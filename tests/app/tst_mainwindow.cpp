@@ -63,7 +63,9 @@ enum Keeping {
     ImportPads,
     ImportConfig,
     TakePadsFromDevice,
-    TakeEverythingFromDevice
+    TakeEverythingFromDevice,
+    SendPadsToDevice,
+    SendEverythingToDevice
 };
 // The parts as the choice dialogs of export, import and transfer name them.
 const QStringList partLabels{QStringLiteral("Setlists"), QStringLiteral("Pads"),
@@ -140,7 +142,9 @@ private:
     void exportFile(Keeping how);
     void importFile(const QString &part);
     void fillDevice();
+    void transfer(const QStringList &parts);
     void takeFromDevice(const QStringList &parts);
+    void sendToDevice(const QStringList &parts);
 
     std::unique_ptr<WindowFixture> fixture;
     std::unique_ptr<LogCapture> log;
@@ -1030,6 +1034,12 @@ void TestMainWindow::keep(Keeping how)
     case TakeEverythingFromDevice:
         takeFromDevice(partLabels);
         break;
+    case SendPadsToDevice:
+        sendToDevice({QStringLiteral("Pads")});
+        break;
+    case SendEverythingToDevice:
+        sendToDevice(partLabels);
+        break;
     }
 }
 
@@ -1162,15 +1172,11 @@ void TestMainWindow::fillDevice()
     w->kestil->configRead = true;
 }
 
-// The chosen parts come over from the device's view.
-void TestMainWindow::takeFromDevice(const QStringList &parts)
+// Transfers these parts, and only they, from the view on show.
+void TestMainWindow::transfer(const QStringList &parts)
 {
     Ui::MainWindow *ui = w->ui;
-    fillDevice();
-    ui->push_configuration->click();
-    ui->push_switchToKestil->click();
     QVERIFY(ui->push_transfer->isEnabled());
-
     ModalDialogDriver driver;
     driver.then([parts](QDialog &dialog) {
         tickOnly(dialog, parts);
@@ -1179,7 +1185,36 @@ void TestMainWindow::takeFromDevice(const QStringList &parts)
     QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
     QCOMPARE(driver.titles, QStringList{"Select information to transfer"});
     QCOMPARE(fixture->boxTitles(), QStringList());
+}
+
+// The chosen parts come over from the device's view.
+void TestMainWindow::takeFromDevice(const QStringList &parts)
+{
+    Ui::MainWindow *ui = w->ui;
+    fillDevice();
+    ui->push_configuration->click();
+    ui->push_switchToKestil->click();
+    transfer(parts);
     QCOMPARE(w->virtualKestilData->pads.at(0).name, QStringLiteral("Device pad"));
+}
+
+// The chosen parts go to the device from the computer's view. Without MIDI the device object
+// only queues what it would send; the part's closing command shows it was sent whole.
+void TestMainWindow::sendToDevice(const QStringList &parts)
+{
+    setDevice(Kestil::SPARE, MainWindow::lastIncompatibleFirmware + 1);
+    Kestil *kestil = w->kestil;
+    kestil->commandQueue.clear();
+    w->ui->push_configuration->click();
+    transfer(parts);
+    // The first command may have left the queue already, awaiting its reply.
+    QList<int> sent = queuedCommands(kestil);
+    if (kestil->waitingForReply)
+        sent.prepend(kestil->lastCommand);
+    const int closing[] = {Kestil::EVENT_SET_SETLIST_SAVE, Kestil::EVENT_SET_BUTTON_SAVE,
+                           Kestil::EVENT_SET_PARAMETERS};
+    for (int i = 0; i < partLabels.size(); ++i)
+        QCOMPARE(sent.contains(closing[i]), parts.contains(partLabels.at(i)));
 }
 
 void TestMainWindow::closeAsksBeforeLosingEdits_data()
@@ -1227,6 +1262,10 @@ void TestMainWindow::closeAsksBeforeLosingEdits_data()
         << everything << int(TakePadsFromDevice) << no << "setlists and configuration";
     QTest::newRow("all three, then everything taken from the device: no question")
         << everything << int(TakeEverythingFromDevice) << no << QString();
+    QTest::newRow("all three, then the pads sent to the device: asked about the rest")
+        << everything << int(SendPadsToDevice) << no << "setlists and configuration";
+    QTest::newRow("all three, then all three sent to the device: no question")
+        << everything << int(SendEverythingToDevice) << no << QString();
 }
 
 // The computer side lives only in the window: closing it asks before losing what the user
