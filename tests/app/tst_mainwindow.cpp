@@ -1330,14 +1330,17 @@ void TestMainWindow::closeQuestionKeys()
     const qsizetype setlists = w->virtualKestilData->setlists.size();
     w->messageBoxHook = nullptr;
     QString question;
+    QMessageBox::StandardButton chosen = QMessageBox::NoButton;
     ModalDialogDriver driver;
-    driver.then([&question, key](QDialog &dialog) {
+    driver.then([&question, &chosen, key](QDialog &dialog) {
         question = dialog.windowTitle();
-        pressKey(dialog, Qt::Key(key));
+        chosen = answerWithKey(dialog, Qt::Key(key));
     });
     QVERIFY(!w->close());
 
     QCOMPARE(question, QStringLiteral("Unsaved changes"));
+    // The key itself answered No: a box closed any other way keeps the window too.
+    QCOMPARE(chosen, QMessageBox::No);
     QVERIFY(w->isVisible());
     QCOMPARE(w->virtualKestilData->setlists.size(), setlists);
 }

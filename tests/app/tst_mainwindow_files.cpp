@@ -1037,15 +1037,18 @@ void TestMainWindowFiles::replaceQuestionKeys()
     fixture->fileAnswers << file("gig");
     QList<Seen> seen;
     QString question;
+    QMessageBox::StandardButton chosen = QMessageBox::NoButton;
     ModalDialogDriver driver;
     driver.then(answer(&seen, {1}, "OK"));
-    driver.then([&question, key](QDialog &dialog) {
+    driver.then([&question, &chosen, key](QDialog &dialog) {
         question = dialog.windowTitle();
-        pressKey(dialog, Qt::Key(key));
+        chosen = answerWithKey(dialog, Qt::Key(key));
     });
     ui->push_export->click();
 
     QCOMPARE(question, QStringLiteral("Replace file?"));
+    // The key itself answered No: a box closed any other way keeps the file too.
+    QCOMPARE(chosen, QMessageBox::No);
     QCOMPARE(readAll(file("gig.anc")), QByteArray("the old export"));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gig.anc"});
 }
