@@ -569,6 +569,9 @@ void TestMainWindowFiles::importSetlists_data()
         << 0 << 11 << QList<int>() << "Append" << namesOf(numbered("F", 10)) << "F11" << false;
     QTest::newRow("Escape with twelve in the file tells nothing")
         << 7 << 12 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString() << true;
+    QTest::newRow("forty in the file: all thirty past ten named, none counted")
+        << 0 << 40 << QList<int>() << "Replace" << namesOf(numbered("F", 10))
+        << namesOf(numbered("F", 40)).mid(10).join(", ") << false;
     QTest::newRow("forty-five in the file: thirty named, the others counted")
         << 0 << 45 << QList<int>() << "Replace" << namesOf(numbered("F", 10))
         << namesOf(numbered("F", 40)).mid(10).join(", ") + " and 5 more" << false;
