@@ -21,8 +21,9 @@ public:
     // The readers append to (or overwrite fields of) their output only when the file parses.
     // They read at most 10 setlists of at most 121 tracks each, and at most 81 pads (one more
     // than a setlist or a file holds, so an overfull one still shows), and refuse a file larger
-    // than maxExchangeFileSize without reading it. pastLimit (when given) receives the names of
-    // the setlists after the tenth, each as it would read, and nothing else of them.
+    // than maxExchangeFileSize without reading it. importSetlistInJSON appends to pastLimit
+    // (when given) the names of the setlists after the tenth, each as it would read, and
+    // nothing else of them.
     // A whole exchange file (ten setlists of 120 tracks and 80 pads) stays far below this size;
     // parsing a larger one would hold the window for seconds and gigabytes.
     static constexpr qint64 maxExchangeFileSize = 4 * 1024 * 1024;

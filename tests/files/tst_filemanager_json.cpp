@@ -578,26 +578,33 @@ void TestFileManagerJson::readingStopsAtLimits()
 void TestFileManagerJson::namesPastTheLimit_data()
 {
     QTest::addColumn<QStringList>("inFile"); // setlist names; empty: unnamed
+    QTest::addColumn<QJsonArray>("others");  // elements after them that are no setlist object
     QTest::addColumn<QStringList>("past");
 
     QStringList ten;
     for (int i = 1; i <= 10; ++i)
         ten << QStringLiteral("s%1").arg(i);
-    QTest::newRow("ten: none past") << ten << QStringList();
+    QTest::newRow("ten: none past") << ten << QJsonArray() << QStringList();
     QTest::newRow("twelve: the last two, in file order")
-        << ten + QStringList{"s11", "s12"} << QStringList{"s11", "s12"};
+        << ten + QStringList{"s11", "s12"} << QJsonArray() << QStringList{"s11", "s12"};
     QStringList unnamedFirst = ten;
     unnamedFirst[3].clear();
     QTest::newRow("unnamed past the limit go on with the count")
-        << unnamedFirst + QStringList{"", "Late", ""} << QStringList{"SL1", "Late", "SL2"};
-    QTest::newRow("a long name as it reads")
-        << ten + QStringList{"Thirteen chars and more"} << QStringList{"Thirteen cha"};
+        << unnamedFirst + QStringList{"", "Late", ""} << QJsonArray()
+        << QStringList{"SL1", "Late", "SL2"};
+    QTest::newRow("a long name as it reads") << ten + QStringList{"Thirteen chars and more"}
+                                             << QJsonArray() << QStringList{"Thirteen cha"};
+    // Among the ten such an element reads as an unnamed setlist.
+    QTest::newRow("no object past the limit: told as an unnamed setlist")
+        << ten + QStringList{"Late"} << QJsonArray{42, QStringLiteral("Later")}
+        << QStringList{"Late", "SL0", "SL1"};
 }
 
 // The setlists read stay the first ten; of the others the caller hears the names alone.
 void TestFileManagerJson::namesPastTheLimit()
 {
     QFETCH(QStringList, inFile);
+    QFETCH(QJsonArray, others);
     QFETCH(QStringList, past);
 
     QJsonArray setlistArray;
@@ -605,6 +612,8 @@ void TestFileManagerJson::namesPastTheLimit()
         setlistArray.append(QJsonObject{
             {"setlistName", name},
             {"tracks", QJsonArray{QJsonObject{{"name", QStringLiteral("in ") + name}}}}});
+    for (const QJsonValue &other : std::as_const(others))
+        setlistArray.append(other);
     const QString path = writeDocument({{"setlists", QJsonObject{{"setlists", setlistArray}}}});
 
     QList<setlist> read;
