@@ -958,6 +958,10 @@ void TestMainWindowFiles::saveSuffix_data()
             << named << save.name + "." << int(QMessageBox::Yes) << named;
         row("its suffix and a trailing dot over an existing file: asked too")
             << named << named + "." << int(QMessageBox::No) << QString();
+        row("two trailing dots: the suffix takes the place of both")
+            << QString() << save.name + ".." << 0 << named;
+        row("its suffix in capitals and a trailing dot: the dot goes, the capitals stay")
+            << QString() << named.toUpper() + "." << 0 << named.toUpper();
     }
 }
 
