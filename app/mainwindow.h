@@ -165,8 +165,8 @@ public:
     // mode, cancelled (when given) tells that the user neither appended nor replaced.
     QList<setlist> selectSetlistDialog(QList<setlist> candidates, bool appendMode,
                                        QStringList &leftOut, bool *cancelled = nullptr);
-    // One box naming the setlists left out and those that lost tracks; nothing when both are
-    // empty.
+    // One box naming the setlists left out and those that lost tracks, the first thirty of each
+    // and how many more; nothing when both are empty.
     void tellLeftOut(const QStringList &setlists, const QStringList &cutSetlists);
     void exportAllInJson(bool setlists, bool pads, bool config);
 
@@ -252,8 +252,8 @@ private:
     QString chooseFile(FileDialogKind kind, const QString &caption, const QString &folder,
                        const QString &filter);
     // The file a save writes: the chosen one, with the suffix added when its name does not end
-    // with it. A file that only the added suffix names is replaced only when the user agrees;
-    // an empty text means nothing is to be written.
+    // with it (in place of dots that end it). A file that only the name made here names is
+    // replaced only when the user agrees; an empty text means nothing is to be written.
     QString saveTarget(const QString &chosen, const QString &suffix);
 
     // The combo index and spin value that show a stored parameter, and the stored value that a

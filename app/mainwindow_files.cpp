@@ -53,6 +53,11 @@ const QString tracksLeftOutText =
     QStringLiteral("<p align='center'>A setlist keeps no more than %1 tracks (%2: %3),<br>"
                    "so these lost their last tracks:<br>%4</p>");
 
+// A file written by a script may hold hundreds of setlists: the box names the first ones and
+// counts the others, so that it stays on the screen.
+constexpr qsizetype namesShownAtMost = 30;
+const QString moreNamesText = QStringLiteral("%1 and %2 more");
+
 constexpr qint64 bytesPerMegabyte = 1024 * 1024;
 constexpr qsizetype exchangePadCount = KestilData::PADS_PER_MODE * KestilData::MODE_COUNT;
 // How far from the end a whole PDF carries its end marker.
@@ -110,11 +115,18 @@ QString MainWindow::saveTarget(const QString &chosen, const QString &suffix)
     if (chosen.isEmpty())
         return QString();
     const QString ending = QLatin1Char('.') + suffix;
-    // The file dialog asked about replacing the name it returned, never about the one a suffix
-    // added here makes.
-    if (QFileInfo(chosen).fileName().endsWith(ending, Qt::CaseInsensitive))
+    // A dot with nothing after it is no suffix the user chose: "gig." is saved as "gig.anc". A
+    // name of dots alone keeps them.
+    const QString name = QFileInfo(chosen).fileName();
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(name.size() - 1 - dots) == QLatin1Char('.'))
+        ++dots;
+    const QString base = dots < name.size() ? chosen.chopped(dots) : chosen;
+    // The file dialog asked about replacing the name it returned, never about the one made here.
+    const bool hasSuffix = base.endsWith(ending, Qt::CaseInsensitive);
+    if (hasSuffix && base == chosen)
         return chosen;
-    const QString path = chosen + ending;
+    const QString path = hasSuffix ? base : base + ending;
     const QFileInfo target(path);
     // A folder is never replaced: writing to it fails and says so.
     if (!target.exists() || target.isDir())
@@ -245,8 +257,10 @@ void MainWindow::onClick_importJson()
     }
 
     QList<setlist> setlists;
+    // The device holds ten: those after the tenth are not offered, but the user hears of them.
+    QStringList pastLimit;
     const bool setlistsUsable =
-        FileManager::importSetlistInJSON(path, setlists) && !setlists.isEmpty();
+        FileManager::importSetlistInJSON(path, setlists, &pastLimit) && !setlists.isEmpty();
     QList<pad> pads;
     const bool padsUsable =
         FileManager::importPadsInJSON(path, pads) && pads.size() == exchangePadCount;
@@ -282,7 +296,7 @@ void MainWindow::onClick_importJson()
                 if (Kestil::cleanSetlist(list).tracks.size() < list.tracks.size())
                     cut.append(list.name);
             }
-            tellLeftOut(leftOut, cut);
+            tellLeftOut(leftOut + pastLimit, cut);
             virtualKestil->transferSetlist(kept);
             // Append keeps the setlists already here first: edits made to them are no more
             // saved than before, only a Replace makes the file's setlists the whole list.
@@ -407,9 +421,12 @@ void MainWindow::tellLeftOut(const QStringList &setlists, const QStringList &cut
         return;
     const auto names = [](const QStringList &list) {
         QStringList shown;
-        for (const QString &name : list)
+        for (const QString &name : list.mid(0, namesShownAtMost))
             shown.append(escaped(name));
-        return shown.join(QStringLiteral(", "));
+        const QString joined = shown.join(QStringLiteral(", "));
+        if (list.size() <= namesShownAtMost)
+            return joined;
+        return moreNamesText.arg(joined, QString::number(list.size() - namesShownAtMost));
     };
     QString text;
     if (!setlists.isEmpty())

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The program's file formats: the JSON exchange file (setlists, pads, configuration), the
 // firmware package file and the printed setlist. Stateless: every operation is static.
@@ -20,13 +21,16 @@ public:
     // The readers append to (or overwrite fields of) their output only when the file parses.
     // They read at most 10 setlists of at most 121 tracks each, and at most 81 pads (one more
     // than a setlist or a file holds, so an overfull one still shows), and refuse a file larger
-    // than maxExchangeFileSize without reading it.
+    // than maxExchangeFileSize without reading it. importSetlistInJSON appends to pastLimit
+    // (when given) the names of the setlists after the tenth, each as it would read, and
+    // nothing else of them.
     // A whole exchange file (ten setlists of 120 tracks and 80 pads) stays far below this size;
     // parsing a larger one would hold the window for seconds and gigabytes.
     static constexpr qint64 maxExchangeFileSize = 4 * 1024 * 1024;
     static QJsonObject formatSetlistToJSON(QList<setlist> setlists);
     static QJsonObject formatPadsToJSON(QList<pad> pads);
-    static bool importSetlistInJSON(const QString &path, QList<setlist> &out);
+    static bool importSetlistInJSON(const QString &path, QList<setlist> &out,
+                                    QStringList *pastLimit = nullptr);
     static bool importPadsInJSON(const QString &path, QList<pad> &out);
     static bool importConfigInJSON(const QString &path, ConfigParams &out);
 

@@ -154,24 +154,37 @@ QJsonObject FileManager::formatPadsToJSON(QList<pad> pads)
     return result;
 }
 
-bool FileManager::importSetlistInJSON(const QString &path, QList<setlist> &out)
+bool FileManager::importSetlistInJSON(const QString &path, QList<setlist> &out,
+                                      QStringList *pastLimit)
 {
     QJsonObject root;
     if (!readRootObject(path, "File format error 1", root))
         return false;
 
     int unnamedCount = 0;
+    const auto nameOf = [&unnamedCount](const QJsonObject &setlistObject) {
+        const QString name =
+            readText(setlistObject, QStringLiteral("setlistName"), SETLIST_NAME_LENGTH);
+        if (!name.isEmpty())
+            return name;
+        return formatSetlistName(name, readInt(setlistObject, QStringLiteral("setlistType")),
+                                 unnamedCount++);
+    };
     qsizetype setlistsRead = 0;
     const QJsonArray setlistArray = nestedArray(root, QStringLiteral("setlists"));
     for (const QJsonValue &setlistValue : setlistArray) {
-        if (setlistsRead++ == MAX_SETLISTS_READ)
-            break;
         const QJsonObject setlistObject = setlistValue.toObject();
+        // Of a setlist past the limit only the name is read, for the import to tell it was left
+        // out; the file's size limit bounds these names.
+        if (setlistsRead++ >= MAX_SETLISTS_READ) {
+            if (!pastLimit)
+                break;
+            pastLimit->append(nameOf(setlistObject));
+            continue;
+        }
         setlist list;
-        list.name = readText(setlistObject, QStringLiteral("setlistName"), SETLIST_NAME_LENGTH);
+        list.name = nameOf(setlistObject);
         list.type = readInt(setlistObject, QStringLiteral("setlistType"));
-        if (list.name.isEmpty())
-            list.name = formatSetlistName(list.name, list.type, unnamedCount++);
 
         const QJsonArray trackArray = setlistObject.value(QStringLiteral("tracks")).toArray();
         for (const QJsonValue &trackValue : trackArray) {

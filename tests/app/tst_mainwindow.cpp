@@ -1,6 +1,8 @@
 // The main window as built and refreshed: form, wiring, navigation, the refresh tables, the
 // serial restore, the last folder and the logo. No device: the device object's state and data
 // are set by hand and the refresh is called directly.
+#include "filemanager.h"
+#include "filesizelimit.h"
 #include "kestil.h"
 #include "kestilpadmodel.h"
 #include "kestilsetlistmodel.h"
@@ -14,6 +16,10 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -22,6 +28,7 @@
 #include <QUrl>
 
 #include <limits>
+#include <optional>
 
 namespace {
 // The status icon as the window draws it from that picture.
@@ -44,8 +51,35 @@ QList<int> queuedCommands(const Kestil *kestil)
 
 // What the user does on the computer side before closing.
 enum ComputerEdit { AddSetlist, RenamePad, RaiseBrightness, ShowDeviceViewAndBack };
-// What is then exported.
-enum Export { ExportNothing, ExportEverything, ExportConfigOnly, ExportFirstSetlistOnly };
+// What is then done that may keep the computer side elsewhere.
+enum Keeping {
+    KeepNothing,
+    ExportEverything,
+    ExportConfigOnly,
+    ExportFirstSetlistOnly,
+    ExportOnFullDisk,
+    ExportFromDeviceView,
+    ImportSetlists,
+    ImportPads,
+    ImportConfig,
+    TakePadsFromDevice,
+    TakeEverythingFromDevice,
+    SendPadsToDevice,
+    SendEverythingToDevice
+};
+// The parts as the choice dialogs of export, import and transfer name them.
+const QStringList partLabels{QStringLiteral("Setlists"), QStringLiteral("Pads"),
+                             QStringLiteral("Config")};
+
+// Clicks the dialog's check boxes so that those with these labels, and only they, are ticked.
+void tickOnly(QDialog &dialog, const QStringList &labels)
+{
+    for (QCheckBox *box : dialog.findChildren<QCheckBox *>()) {
+        if (box->isEnabled() && box->isChecked() != labels.contains(box->text()))
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QVERIFY2(box->isChecked() == labels.contains(box->text()), qPrintable(box->text()));
+    }
+}
 } // namespace
 
 // Receives the URLs the logo button opens instead of a browser.
@@ -97,12 +131,20 @@ private slots:
     void logoOpensMakerSite();
     void closeAsksBeforeLosingEdits_data();
     void closeAsksBeforeLosingEdits();
+    void closeQuestionKeys_data();
+    void closeQuestionKeys();
 
 private:
     void setDevice(Kestil::KESTIL_STATE state, quint32 firmware = 0);
     void showDeviceView();
     void edit(ComputerEdit edit);
-    void exportFile(Export what);
+    void keep(Keeping how);
+    void exportFile(Keeping how);
+    void importFile(const QString &part);
+    void fillDevice();
+    void transfer(const QStringList &parts);
+    void takeFromDevice(const QStringList &parts);
+    void sendToDevice(const QStringList &parts);
 
     std::unique_ptr<WindowFixture> fixture;
     std::unique_ptr<LogCapture> log;
@@ -969,42 +1011,216 @@ void TestMainWindow::edit(ComputerEdit edit)
     }
 }
 
-void TestMainWindow::exportFile(Export what)
+void TestMainWindow::keep(Keeping how)
 {
-    if (what == ExportNothing)
-        return;
+    switch (how) {
+    case KeepNothing:
+        break;
+    case ExportEverything:
+    case ExportConfigOnly:
+    case ExportFirstSetlistOnly:
+    case ExportOnFullDisk:
+    case ExportFromDeviceView:
+        exportFile(how);
+        break;
+    case ImportSetlists:
+    case ImportPads:
+    case ImportConfig:
+        importFile(partLabels.at(how - ImportSetlists));
+        break;
+    case TakePadsFromDevice:
+        takeFromDevice({QStringLiteral("Pads")});
+        break;
+    case TakeEverythingFromDevice:
+        takeFromDevice(partLabels);
+        break;
+    case SendPadsToDevice:
+        sendToDevice({QStringLiteral("Pads")});
+        break;
+    case SendEverythingToDevice:
+        sendToDevice(partLabels);
+        break;
+    }
+}
+
+void TestMainWindow::exportFile(Keeping how)
+{
     Ui::MainWindow *ui = w->ui;
     ui->push_configuration->click();
-    fixture->fileAnswers << QDir(fixture->documentsFolder()).filePath(QStringLiteral("kept.anc"));
+    if (how == ExportFromDeviceView) {
+        fillDevice();
+        ui->push_switchToKestil->click();
+        QVERIFY(ui->push_export->isHidden());
+    }
+    const QString path = QDir(fixture->documentsFolder()).filePath(QStringLiteral("kept.anc"));
+    QFile::remove(path);
+    fixture->fileAnswers << path;
     ModalDialogDriver driver;
-    driver.then([what](QDialog &dialog) {
-        if (what == ExportConfigOnly) {
-            for (const char *part : {"Setlists", "Pads"}) {
-                QCheckBox *box = dialogButton<QCheckBox>(dialog, QString::fromLatin1(part));
-                if (box->isEnabled())
-                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-                QVERIFY(!box->isChecked());
-            }
-        }
+    driver.then([how](QDialog &dialog) {
+        if (how == ExportConfigOnly)
+            tickOnly(dialog, {QStringLiteral("Config")});
         pressButton(dialog, QStringLiteral("OK"));
     });
-    driver.then([what](QDialog &dialog) {
-        if (what == ExportFirstSetlistOnly) {
+    driver.then([how](QDialog &dialog) {
+        if (how == ExportFirstSetlistOnly) {
             const QList<QCheckBox *> boxes = dialog.findChildren<QCheckBox *>();
             for (QCheckBox *box : boxes.mid(1))
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
         }
         pressButton(dialog, QStringLiteral("OK"));
     });
-    QTest::mouseClick(ui->push_export, Qt::LeftButton);
+    if (how == ExportFromDeviceView) {
+        // The window offers no export in the device view; the command is run there all the
+        // same, for its own check that only an export of the computer side keeps it. Given all
+        // three parts, it opens the setlist selection alone.
+        w->exportAllInJson(true, true, true);
+    } else {
+        // Room for none of the file: the export fails while writing.
+        std::optional<FileSizeLimit> fullDisk;
+        if (how == ExportOnFullDisk)
+            fullDisk.emplace(0);
+        QTest::mouseClick(ui->push_export, Qt::LeftButton);
+    }
     QVERIFY(fixture->fileAnswers.isEmpty());
+    // The setlist selection follows the choice of parts unless only the configuration goes.
+    QCOMPARE(driver.titles.size(), how == ExportConfigOnly || how == ExportFromDeviceView ? 1 : 2);
+    if (how == ExportOnFullDisk) {
+        QCOMPARE(fixture->boxTitles(), QStringList{"Fail writing the file"});
+        QVERIFY(!QFileInfo::exists(path));
+        fixture->boxes.clear();
+        return;
+    }
     QCOMPARE(fixture->boxTitles(), QStringList());
+    QVERIFY(QFileInfo::exists(path));
+    if (how != ExportFromDeviceView)
+        return;
+    // The file holds what the device holds, none of the computer side.
+    const KestilData *device = w->kestilData;
+    QList<setlist> setlists;
+    QList<pad> pads;
+    ConfigParams config;
+    QVERIFY(FileManager::importSetlistInJSON(path, setlists));
+    QVERIFY(FileManager::importPadsInJSON(path, pads));
+    QVERIFY(FileManager::importConfigInJSON(path, config));
+    QCOMPARE(setlists, device->setlists);
+    QCOMPARE(pads.size(), device->pads.size());
+    QCOMPARE(pads.at(0).name, device->pads.at(0).name);
+    QCOMPARE(config, device->config);
+}
+
+// Imports one part of a file that differs from the computer side in all three; its setlists
+// replace those on the computer.
+void TestMainWindow::importFile(const QString &part)
+{
+    const KestilData *computer = w->virtualKestilData;
+    setlist list;
+    list.name = QStringLiteral("FROM FILE");
+    list.tracks.append(track());
+    QList<pad> pads = computer->pads;
+    for (pad &p : pads)
+        p.name = QStringLiteral("File pad");
+    const QJsonObject config{{"mode", 1},
+                             {"displayMode", 1},
+                             {"brightness", int(computer->config.brightness) + 5},
+                             {"theme", 1},
+                             {"midiIn", 1}};
+    const QString path = QDir(fixture->documentsFolder()).filePath(QStringLiteral("in.anc"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"setlists", FileManager::formatSetlistToJSON({list})},
+                                         {"pads", FileManager::formatPadsToJSON(pads)},
+                                         {"config", config}})
+                   .toJson());
+    file.close();
+
+    Ui::MainWindow *ui = w->ui;
+    ui->push_configuration->click();
+    fixture->fileAnswers << path;
+    ModalDialogDriver driver;
+    driver.then([part](QDialog &dialog) {
+        tickOnly(dialog, {part});
+        pressButton(dialog, QStringLiteral("OK"));
+    });
+    driver.then([](QDialog &dialog) { pressButton(dialog, QStringLiteral("Replace")); });
+    QTest::mouseClick(ui->push_import, Qt::LeftButton);
+    QCOMPARE(driver.titles.size(), part == partLabels.at(0) ? 2 : 1);
+    QCOMPARE(fixture->boxTitles(), QStringList());
+    // The part chosen, and only it, is the file's now.
+    QCOMPARE(computer->setlists.value(0).name == list.name, part == partLabels.at(0));
+    QCOMPARE(computer->pads.at(0).name == pads.at(0).name, part == partLabels.at(1));
+    QCOMPARE(computer->config.brightness == quint32(config.value("brightness").toInt()),
+             part == partLabels.at(2));
+}
+
+// A device the window can exchange with, holding data that differs from the computer side in
+// all three parts, as a whole read leaves it.
+void TestMainWindow::fillDevice()
+{
+    setDevice(Kestil::SPARE, MainWindow::lastIncompatibleFirmware + 1);
+    KestilData *device = w->kestilData;
+    setlist list;
+    list.name = QStringLiteral("ON DEVICE");
+    list.tracks.append(track());
+    device->setlists = {list};
+    device->pads = w->virtualKestilData->pads;
+    for (pad &p : device->pads)
+        p.name = QStringLiteral("Device pad");
+    device->config = w->virtualKestilData->config;
+    device->config.brightness += 5;
+    w->kestil->setlistsRead = true;
+    w->kestil->padsRead = true;
+    w->kestil->configRead = true;
+}
+
+// Transfers these parts, and only they, from the view on show.
+void TestMainWindow::transfer(const QStringList &parts)
+{
+    Ui::MainWindow *ui = w->ui;
+    QVERIFY(ui->push_transfer->isEnabled());
+    ModalDialogDriver driver;
+    driver.then([parts](QDialog &dialog) {
+        tickOnly(dialog, parts);
+        pressButton(dialog, QStringLiteral("OK"));
+    });
+    QTest::mouseClick(ui->push_transfer, Qt::LeftButton);
+    QCOMPARE(driver.titles, QStringList{"Select information to transfer"});
+    QCOMPARE(fixture->boxTitles(), QStringList());
+}
+
+// The chosen parts come over from the device's view.
+void TestMainWindow::takeFromDevice(const QStringList &parts)
+{
+    Ui::MainWindow *ui = w->ui;
+    fillDevice();
+    ui->push_configuration->click();
+    ui->push_switchToKestil->click();
+    transfer(parts);
+    QCOMPARE(w->virtualKestilData->pads.at(0).name, QStringLiteral("Device pad"));
+}
+
+// The chosen parts go to the device from the computer's view. Without MIDI the device object
+// only queues what it would send; the part's closing command shows it was sent whole.
+void TestMainWindow::sendToDevice(const QStringList &parts)
+{
+    setDevice(Kestil::SPARE, MainWindow::lastIncompatibleFirmware + 1);
+    Kestil *kestil = w->kestil;
+    kestil->commandQueue.clear();
+    w->ui->push_configuration->click();
+    transfer(parts);
+    // The first command may have left the queue already, awaiting its reply.
+    QList<int> sent = queuedCommands(kestil);
+    if (kestil->waitingForReply)
+        sent.prepend(kestil->lastCommand);
+    const int closing[] = {Kestil::EVENT_SET_SETLIST_SAVE, Kestil::EVENT_SET_BUTTON_SAVE,
+                           Kestil::EVENT_SET_PARAMETERS};
+    for (int i = 0; i < partLabels.size(); ++i)
+        QCOMPARE(sent.contains(closing[i]), parts.contains(partLabels.at(i)));
 }
 
 void TestMainWindow::closeAsksBeforeLosingEdits_data()
 {
     QTest::addColumn<QList<int>>("edits"); // ComputerEdit values, in order
-    QTest::addColumn<int>("exported");     // Export
+    QTest::addColumn<int>("kept");         // Keeping
     QTest::addColumn<int>("answer");       // to the question, when it comes
     QTest::addColumn<QString>("unsaved");  // the parts the question names; none: no question
 
@@ -1012,31 +1228,52 @@ void TestMainWindow::closeAsksBeforeLosingEdits_data()
     const int yes = QMessageBox::Yes;
     const QList<int> everything{AddSetlist, RenamePad, RaiseBrightness};
     QTest::newRow("nothing changed: no question")
-        << QList<int>{} << int(ExportNothing) << no << QString();
+        << QList<int>{} << int(KeepNothing) << no << QString();
     QTest::newRow("the device view shown and left: no question")
-        << QList<int>{ShowDeviceViewAndBack} << int(ExportNothing) << no << QString();
+        << QList<int>{ShowDeviceViewAndBack} << int(KeepNothing) << no << QString();
     QTest::newRow("a new setlist: asked, No keeps the window")
-        << QList<int>{AddSetlist} << int(ExportNothing) << no << "setlists";
+        << QList<int>{AddSetlist} << int(KeepNothing) << no << "setlists";
     QTest::newRow("a renamed pad: asked, Yes closes")
-        << QList<int>{RenamePad} << int(ExportNothing) << yes << "pads";
+        << QList<int>{RenamePad} << int(KeepNothing) << yes << "pads";
     QTest::newRow("brighter: asked")
-        << QList<int>{RaiseBrightness} << int(ExportNothing) << no << "configuration";
+        << QList<int>{RaiseBrightness} << int(KeepNothing) << no << "configuration";
     QTest::newRow("all three: named together")
-        << everything << int(ExportNothing) << no << "setlists, pads and configuration";
+        << everything << int(KeepNothing) << no << "setlists, pads and configuration";
     QTest::newRow("all three, then exported: no question")
         << everything << int(ExportEverything) << no << QString();
     QTest::newRow("a new setlist and brighter, only the configuration exported: asked")
         << QList<int>{AddSetlist, RaiseBrightness} << int(ExportConfigOnly) << no << "setlists";
     QTest::newRow("two new setlists, only the first exported: asked")
         << QList<int>{AddSetlist, AddSetlist} << int(ExportFirstSetlistOnly) << no << "setlists";
+    QTest::newRow("all three, then an export the disk had no room for: asked about all three")
+        << everything << int(ExportOnFullDisk) << no << "setlists, pads and configuration";
+    // No button or key exports from the device view: this row holds the export command's own
+    // check that only an export of the computer side keeps it.
+    QTest::newRow("all three, then the export command run in the device view, which offers no "
+                  "export: asked about all three")
+        << everything << int(ExportFromDeviceView) << no << "setlists, pads and configuration";
+    QTest::newRow("all three, then the file's setlists imported: asked about the rest")
+        << everything << int(ImportSetlists) << no << "pads and configuration";
+    QTest::newRow("all three, then the file's pads imported: asked about the rest")
+        << everything << int(ImportPads) << no << "setlists and configuration";
+    QTest::newRow("all three, then the file's configuration imported: asked about the rest")
+        << everything << int(ImportConfig) << no << "setlists and pads";
+    QTest::newRow("all three, then the device's pads taken: asked about the rest")
+        << everything << int(TakePadsFromDevice) << no << "setlists and configuration";
+    QTest::newRow("all three, then everything taken from the device: no question")
+        << everything << int(TakeEverythingFromDevice) << no << QString();
+    QTest::newRow("all three, then the pads sent to the device: asked about the rest")
+        << everything << int(SendPadsToDevice) << no << "setlists and configuration";
+    QTest::newRow("all three, then all three sent to the device: no question")
+        << everything << int(SendEverythingToDevice) << no << QString();
 }
 
 // The computer side lives only in the window: closing it asks before losing what the user
-// changed since the last export, import or transfer.
+// changed since the last export written, import or transfer.
 void TestMainWindow::closeAsksBeforeLosingEdits()
 {
     QFETCH(QList<int>, edits);
-    QFETCH(int, exported);
+    QFETCH(int, kept);
     QFETCH(int, answer);
     QFETCH(QString, unsaved);
 
@@ -1045,7 +1282,7 @@ void TestMainWindow::closeAsksBeforeLosingEdits()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     for (int e : edits)
         edit(ComputerEdit(e));
-    exportFile(Export(exported));
+    keep(Keeping(kept));
 
     const KestilData *computer = w->virtualKestilData;
     const int setlistsBefore = int(computer->setlists.size());
@@ -1075,6 +1312,37 @@ void TestMainWindow::closeAsksBeforeLosingEdits()
     QCOMPARE(int(computer->setlists.size()), setlistsBefore);
     QCOMPARE(computer->pads.at(0).name, padBefore);
     QCOMPARE(computer->config.brightness, brightnessBefore);
+}
+
+void TestMainWindow::closeQuestionKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return keeps the window") << int(Qt::Key_Return);
+    QTest::newRow("Escape keeps the window") << int(Qt::Key_Escape);
+}
+
+// The real question box, answered from the keyboard.
+void TestMainWindow::closeQuestionKeys()
+{
+    QFETCH(int, key);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    edit(AddSetlist);
+    const qsizetype setlists = w->virtualKestilData->setlists.size();
+    w->messageBoxHook = nullptr;
+    QString question;
+    QMessageBox::StandardButton chosen = QMessageBox::NoButton;
+    ModalDialogDriver driver;
+    driver.then([&question, &chosen, key](QDialog &dialog) {
+        question = dialog.windowTitle();
+        chosen = answerWithKey(dialog, Qt::Key(key));
+    });
+    QVERIFY(!w->close());
+
+    QCOMPARE(question, QStringLiteral("Unsaved changes"));
+    // The key itself answered No: a box closed any other way keeps the window too.
+    QCOMPARE(chosen, QMessageBox::No);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->virtualKestilData->setlists.size(), setlists);
 }
 
 QTEST_MAIN(TestMainWindow)

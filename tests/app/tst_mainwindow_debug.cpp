@@ -460,6 +460,14 @@ void TestMainWindowDebug::mergeSuffix_data()
     QTest::newRow("name holding a dot gets the suffix, the file of that name stays")
         << "Live 2.0"
         << "Live 2.0" << 0 << "Live 2.0.kbf";
+    QTest::newRow("trailing dot: the suffix takes its place")
+        << QString() << "merged." << 0 << "merged.kbf";
+    QTest::newRow("trailing dot over an existing file: No keeps it")
+        << "merged.kbf"
+        << "merged." << int(QMessageBox::No) << QString();
+    QTest::newRow("trailing dot over an existing file: Yes replaces it")
+        << "merged.kbf"
+        << "merged." << int(QMessageBox::Yes) << "merged.kbf";
 }
 
 void TestMainWindowDebug::mergeSuffix()
@@ -489,7 +497,7 @@ void TestMainWindowDebug::mergeSuffix()
         const WindowFixture::Box &box = fixture->boxes.first();
         QCOMPARE(box.icon, QMessageBox::Question);
         QCOMPARE(box.buttons, int(QMessageBox::Yes | QMessageBox::No));
-        QVERIFY2(box.text.contains(typed + ".kbf") && box.text.contains(folder->path()),
+        QVERIFY2(box.text.contains(existing) && box.text.contains(folder->path()),
                  qPrintable(box.text));
     } else {
         QCOMPARE(fixture->boxTitles(), QStringList());

@@ -64,7 +64,7 @@ ModalDialogDriver::Action answer(QList<Seen> *log, const QList<int> &toggle, con
         if (ending == QLatin1String("escape"))
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else if (ending == QLatin1String("return"))
-            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
+            pressKey(dialog, Qt::Key_Return);
         else if (ending == QLatin1String("close"))
             dialog.close();
         else
@@ -554,6 +554,27 @@ void TestMainWindowFiles::importSetlists_data()
         << 7 << 5 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString() << true;
     QTest::newRow("closing keeps all")
         << 7 << 5 << QList<int>{0} << "close" << namesOf(numbered("E", 7)) << QString() << true;
+    // The first ten of a file are offered; those after them are named whatever the choice.
+    QTest::newRow("Replace with eleven in the file names the eleventh")
+        << 7 << 11 << QList<int>() << "Replace" << namesOf(numbered("F", 10)) << "F11" << false;
+    QTest::newRow("Replace of some of twelve names the two past ten, not those unticked")
+        << 0 << 12 << QList<int>{0, 4} << "Replace"
+        << namesOf(numbered("F", 10)).mid(1, 3) + namesOf(numbered("F", 10)).mid(5) << "F11, F12"
+        << false;
+    QTest::newRow("Append 7 + twelve in the file names the nine in file order")
+        << 7 << 12 << QList<int>() << "Append"
+        << namesOf(numbered("E", 7)) + QStringList{"F1", "F2", "F3"}
+        << namesOf(numbered("F", 12)).mid(3).join(", ") << true;
+    QTest::newRow("Append of eleven onto none names the eleventh")
+        << 0 << 11 << QList<int>() << "Append" << namesOf(numbered("F", 10)) << "F11" << false;
+    QTest::newRow("Escape with twelve in the file tells nothing")
+        << 7 << 12 << QList<int>() << "escape" << namesOf(numbered("E", 7)) << QString() << true;
+    QTest::newRow("forty in the file: all thirty past ten named, none counted")
+        << 0 << 40 << QList<int>() << "Replace" << namesOf(numbered("F", 10))
+        << namesOf(numbered("F", 40)).mid(10).join(", ") << false;
+    QTest::newRow("forty-five in the file: thirty named, the others counted")
+        << 0 << 45 << QList<int>() << "Replace" << namesOf(numbered("F", 10))
+        << namesOf(numbered("F", 40)).mid(10).join(", ") + " and 5 more" << false;
 }
 
 void TestMainWindowFiles::importSetlists()
@@ -581,10 +602,11 @@ void TestMainWindowFiles::importSetlists()
     QCOMPARE(seen.size(), 2);
     const Seen &selection = seen.at(1);
     QCOMPARE(selection.title, QStringLiteral("Select setlist"));
-    QCOMPARE(selection.labels, namesOf(numbered("F", inFile)));
+    const int offered = qMin(inFile, int(Kestil::maxDeviceSetlists));
+    QCOMPARE(selection.labels, namesOf(numbered("F", offered)));
     QVERIFY(!selection.ticked.contains(false));
     QCOMPARE(selection.buttons, (QStringList{"Append", "Replace"}));
-    QCOMPARE(selection.size, QSize(300, 100 + 25 * inFile));
+    QCOMPARE(selection.size, QSize(300, 100 + 25 * offered));
     QVERIFY(!selection.closeButton);
 
     QCOMPARE(namesOf(window->virtualKestilData->setlists), result);
@@ -927,6 +949,19 @@ void TestMainWindowFiles::saveSuffix_data()
         row("name holding a dot gets the suffix, the file of that name stays")
             << "Live 2.0"
             << "Live 2.0" << 0 << "Live 2.0" + save.suffix;
+        // A dot with nothing after it is no suffix: the name is the one without it.
+        row("trailing dot: the suffix takes its place")
+            << QString() << save.name + "." << 0 << named;
+        row("trailing dot over an existing file: No keeps it")
+            << named << save.name + "." << int(QMessageBox::No) << QString();
+        row("trailing dot over an existing file: Yes replaces it")
+            << named << save.name + "." << int(QMessageBox::Yes) << named;
+        row("its suffix and a trailing dot over an existing file: asked too")
+            << named << named + "." << int(QMessageBox::No) << QString();
+        row("two trailing dots: the suffix takes the place of both")
+            << QString() << save.name + ".." << 0 << named;
+        row("its suffix in capitals and a trailing dot: the dot goes, the capitals stay")
+            << QString() << named.toUpper() + "." << 0 << named.toUpper();
     }
 }
 
@@ -1009,16 +1044,18 @@ void TestMainWindowFiles::replaceQuestionKeys()
     fixture->fileAnswers << file("gig");
     QList<Seen> seen;
     QString question;
+    QMessageBox::StandardButton chosen = QMessageBox::NoButton;
     ModalDialogDriver driver;
     driver.then(answer(&seen, {1}, "OK"));
-    driver.then([&question, key](QDialog &dialog) {
+    driver.then([&question, &chosen, key](QDialog &dialog) {
         question = dialog.windowTitle();
-        QWidget *focus = dialog.focusWidget();
-        QTest::keyClick(focus ? focus : &dialog, Qt::Key(key));
+        chosen = answerWithKey(dialog, Qt::Key(key));
     });
     ui->push_export->click();
 
     QCOMPARE(question, QStringLiteral("Replace file?"));
+    // The key itself answered No: a box closed any other way keeps the file too.
+    QCOMPARE(chosen, QMessageBox::No);
     QCOMPARE(readAll(file("gig.anc")), QByteArray("the old export"));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"gig.anc"});
 }

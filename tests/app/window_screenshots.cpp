@@ -295,11 +295,13 @@ bool answerDialogs(const QDir &out, QList<Answer> answers, const std::function<v
     return ok;
 }
 
-// An exchange file of ten setlists, one of them longer than a setlist keeps.
+// An exchange file of twelve setlists, two more than the device holds, one of them longer than a
+// setlist keeps.
 QByteArray overflowingExchangeFile()
 {
-    const char *const names[] = {"SUMMER TOUR", "WEDDINGS",  "JAZZ NIGHT", "ACOUSTIC", "CLUB SET",
-                                 "FESTIVAL",    "REHEARSAL", "COVERS",     "B-SIDES",  "ENCORES"};
+    const char *const names[] = {"SUMMER TOUR", "WEDDINGS", "JAZZ NIGHT", "ACOUSTIC",
+                                 "CLUB SET",    "FESTIVAL", "REHEARSAL",  "COVERS",
+                                 "B-SIDES",     "ENCORES",  "DEMOS",      "OLD HITS"};
     QList<setlist> setlists;
     for (const char *name : names) {
         setlist list;

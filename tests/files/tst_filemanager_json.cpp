@@ -88,6 +88,8 @@ private slots:
     void notAnObjectLogsFormatError();
     void readingStopsAtLimits_data();
     void readingStopsAtLimits();
+    void namesPastTheLimit_data();
+    void namesPastTheLimit();
     void sizeLimit_data();
     void sizeLimit();
 };
@@ -571,6 +573,58 @@ void TestFileManagerJson::readingStopsAtLimits()
     QVERIFY(FileManager::importPadsInJSON(path, readPads));
     QCOMPARE(readPads.size(), padsRead);
     QCOMPARE(readPads.last().name, QStringLiteral("p%1").arg(padsRead - 1));
+}
+
+void TestFileManagerJson::namesPastTheLimit_data()
+{
+    QTest::addColumn<QStringList>("inFile"); // setlist names; empty: unnamed
+    QTest::addColumn<QJsonArray>("others");  // elements after them that are no setlist object
+    QTest::addColumn<QStringList>("past");
+
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten << QStringLiteral("s%1").arg(i);
+    QTest::newRow("ten: none past") << ten << QJsonArray() << QStringList();
+    QTest::newRow("twelve: the last two, in file order")
+        << ten + QStringList{"s11", "s12"} << QJsonArray() << QStringList{"s11", "s12"};
+    QStringList unnamedFirst = ten;
+    unnamedFirst[3].clear();
+    QTest::newRow("unnamed past the limit go on with the count")
+        << unnamedFirst + QStringList{"", "Late", ""} << QJsonArray()
+        << QStringList{"SL1", "Late", "SL2"};
+    QTest::newRow("a long name as it reads") << ten + QStringList{"Thirteen chars and more"}
+                                             << QJsonArray() << QStringList{"Thirteen cha"};
+    // Among the ten such an element reads as an unnamed setlist.
+    QTest::newRow("no object past the limit: told as an unnamed setlist")
+        << ten + QStringList{"Late"} << QJsonArray{42, QStringLiteral("Later")}
+        << QStringList{"Late", "SL0", "SL1"};
+}
+
+// The setlists read stay the first ten; of the others the caller hears the names alone.
+void TestFileManagerJson::namesPastTheLimit()
+{
+    QFETCH(QStringList, inFile);
+    QFETCH(QJsonArray, others);
+    QFETCH(QStringList, past);
+
+    QJsonArray setlistArray;
+    for (const QString &name : std::as_const(inFile))
+        setlistArray.append(QJsonObject{
+            {"setlistName", name},
+            {"tracks", QJsonArray{QJsonObject{{"name", QStringLiteral("in ") + name}}}}});
+    for (const QJsonValue &other : std::as_const(others))
+        setlistArray.append(other);
+    const QString path = writeDocument({{"setlists", QJsonObject{{"setlists", setlistArray}}}});
+
+    QList<setlist> read;
+    QStringList pastLimit;
+    QVERIFY(FileManager::importSetlistInJSON(path, read, &pastLimit));
+    QCOMPARE(pastLimit, past);
+    QList<setlist> readAlone;
+    QVERIFY(FileManager::importSetlistInJSON(path, readAlone));
+    QCOMPARE(read, readAlone);
+    QCOMPARE(read.size(), 10);
+    QCOMPARE(read.last().tracks.size(), 1);
 }
 
 void TestFileManagerJson::sizeLimit_data()

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -82,4 +83,29 @@ inline void pressButton(QDialog &dialog, const QString &text)
 {
     if (QAbstractButton *button = dialogButton(dialog, text))
         QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Presses the key where the dialog has its focus, as the user would.
+inline void pressKey(QDialog &dialog, Qt::Key key)
+{
+    QWidget *focus = dialog.focusWidget();
+    QTest::keyClick(focus ? focus : &dialog, key);
+}
+
+// Presses the key on a message box as pressKey does and gives the button the key chose. A key
+// that leaves the box open chose nothing: the box is closed here, so that the test fails on
+// NoButton at once rather than wait for a driver's deadline.
+inline QMessageBox::StandardButton answerWithKey(QDialog &dialog, Qt::Key key)
+{
+    auto *box = qobject_cast<QMessageBox *>(&dialog);
+    if (!box) {
+        dialog.reject();
+        return QMessageBox::NoButton;
+    }
+    pressKey(dialog, key);
+    if (box->isVisible()) {
+        box->reject();
+        return QMessageBox::NoButton;
+    }
+    return box->standardButton(box->clickedButton());
 }
